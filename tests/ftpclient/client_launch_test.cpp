@@ -1,58 +1,50 @@
 #include "catalogue/engine_catalogue.h"
-#include "catalogue/profile.h"
 #include "catalogue/program_folder.h"
 #include "ftpclient/client_launch.h"
+#include "platform/process_launcher.h"
 #include "platform/status_line.h"
 #include "prefs/preferences.h"
 
 #include <QDir>
-#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 
 #include <gtest/gtest.h>
 
 #include "support/fakes.h"
+#include "support/peers.h"
 #include "support/test_files.h"
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 const QByteArray kOldScript = "old script\r\n";
 
-// One program folder with one client, and everything a hand-off touches.
+// A program folder whose client 1 has these "Args" and, unless nullopt, this script template.
 struct HandOff
 {
-    explicit HandOff(const QString &subfolder = QStringLiteral("home"))
-        : folder(QDir(root.path()).filePath(subfolder))
+    explicit HandOff(const QString &args = u"-f %s"_s, const std::optional<QByteArray> &scriptTemplate = "get %f",
+                     const QString &subfolder = u"home"_s)
+        : folder(root.filePath(subfolder))
         , profile(folder)
     {
         QDir().mkpath(folder);
         preferences.ftpClient = 1;
-        preferences.ftpPath = QStringLiteral("/opt/Some Client/bin/client");
-        preferences.ftpLocal = QDir(root.path()).filePath(QStringLiteral("downloads"));
-        preferences.scriptPath = QDir(folder).filePath(QStringLiteral("script.scr"));
+        preferences.ftpPath = u"/opt/Some Client/bin/client"_s;
+        preferences.ftpLocal = root.filePath(u"downloads"_s);
+        preferences.scriptPath = QDir(folder).filePath(u"script.scr"_s);
         writeBytes(preferences.scriptPath, kOldScript);
-    }
-
-    void defineClient(const QString &args, const std::optional<QByteArray> &scriptTemplate)
-    {
-        profile.edit(kSettingsFile, [&](IniDocument &settings) {
-            settings.setValue(QStringLiteral("Clients"), QStringLiteral("Count"), QStringLiteral("1"));
-            settings.setValue(QStringLiteral("Clients"), QStringLiteral("Client1"), QStringLiteral("Client One"));
-            settings.setValue(QStringLiteral("Client One"), QStringLiteral("Args"), args);
-        });
+        profile.WriteProfile(kSettingsFile, u"Clients"_s, u"Client1"_s, "Client One");
+        profile.WriteProfile(kSettingsFile, u"Client One"_s, u"Args"_s, args);
         if (scriptTemplate)
-            writeBytes(profile.pathOf(QStringLiteral("Client One.scr")), *scriptTemplate);
+            writeBytes(profile.pathOf(u"Client One.scr"_s), *scriptTemplate);
     }
-
-    bool launch(const QByteArray &link, bool getFile)
-    {
-        return LaunchClient(link, getFile, preferences, profile, launcher, status);
-    }
-
+    bool launch(QByteArrayView link, bool getFile) { return LaunchClient(link, getFile, preferences, profile, launcher, status); }
     QByteArray script() const { return readBytes(preferences.scriptPath); }
-    bool reportedFailure() const { return status.text(QStringLiteral("Stats")) == kClientFailureText; }
     QStringList arguments() const { return launcher.starts.isEmpty() ? QStringList() : launcher.starts.last().arguments; }
 
     QTemporaryDir root;
@@ -60,144 +52,177 @@ struct HandOff
     Profile profile;
     Preferences preferences;
     RecordingLauncher launcher;
-    StatusLine status{{QStringLiteral("Results"), QStringLiteral("Stats")}};
+    StatusLine status{{u"Results"_s, u"Stats"_s}};
 };
 
-TEST(LaunchClient, StartsTheLocationPreferenceWithTheExpandedArgsAndWritesTheScript)
+TEST(LaunchClient, StartsTheProgramPreferenceWithTheExpandedArgsAndWritesTheScript)
 {
-    HandOff h;
-    h.defineClient(QStringLiteral("-u %u --pass=%p -p %o \"%s\" %h"), QByteArray("get \"%r%f\"\r\n[to %l]"));
-
+    HandOff h(u"-u %u --pass=%p -p %o \"%s\" %h[ -g]"_s, "get \"%r%f\"\r\n[to %l]");
     ASSERT_TRUE(h.launch("ftp://srv:2121/pub/mp3/a b.mp3", true));
-    ASSERT_EQ(h.launcher.starts.size(), 1);
-    EXPECT_EQ(h.launcher.starts[0].program, h.preferences.ftpPath); // one path, blanks and all
-    EXPECT_EQ(h.arguments(), (QStringList{QStringLiteral("-u"), QStringLiteral("anonymous"),
-                                          QStringLiteral("--pass=kestrune@example.org"), QStringLiteral("-p"),
-                                          QStringLiteral("2121"), h.preferences.scriptPath, QStringLiteral("srv")}));
+    EXPECT_EQ(h.launcher.starts.value(0).program, h.preferences.ftpPath); // one path, blanks and all
+    EXPECT_EQ(h.arguments(), (QStringList{"-u", "anonymous", "--pass=kestrune@example.org", "-p", "2121",
+                                          h.preferences.scriptPath, "srv", "-g"}));
     EXPECT_EQ(h.script(), "get \"/pub/mp3/a b.mp3\"\r\nto " + QFile::encodeName(h.preferences.ftpLocal) + "\r\n\r\n");
-    EXPECT_TRUE(h.preferences.ftpLocal.endsWith(QStringLiteral("/downloads/")));
-    EXPECT_TRUE(h.status.text(QStringLiteral("Stats")).isEmpty());
+    EXPECT_TRUE(h.status.text(u"Stats"_s).isEmpty());
 
     ASSERT_TRUE(h.launch("ftp://srv:2121/pub/mp3/a b.mp3", false));
+    EXPECT_EQ(h.arguments().last(), u"srv"_s);
     EXPECT_EQ(h.script(), QByteArray("get \"/pub/mp3/a b.mp3\"\r\n\r\n\r\n"));
-    EXPECT_TRUE(h.preferences.ftpLocal.endsWith(QStringLiteral("/downloads/")));
+    EXPECT_EQ(h.preferences.ftpLocal, h.root.filePath(u"downloads/"_s)); // one "/" added, for good
 }
 
-TEST(LaunchClient, ScriptPathGoesInBeforeExpansionSoItsMarkupCounts)
+TEST(LaunchClient, ScriptPathMarkupCountsAndNoScriptIsWrittenUnlessAskedForAndNotEmpty)
 {
-    // A "%h" and an unclosed "[" in the program folder's own name.
-    for (const bool getFile : {true, false}) {
-        HandOff h(QStringLiteral("p%hq[r"));
-        h.defineClient(QStringLiteral("-x \"%S\" %s%f"), QByteArray("T %f"));
-        ASSERT_TRUE(h.launch("ftp://srv/d/a.mp3", getFile));
-        const QString root = h.root.path();
-        if (getFile)
-            EXPECT_EQ(h.arguments(), (QStringList{QStringLiteral("-x"), root + QStringLiteral("/psrvqr/script.scr"),
-                                                  QStringLiteral("a.mp3")}));
-        else
-            EXPECT_EQ(h.arguments(), (QStringList{QStringLiteral("-x"), root + QStringLiteral("/psrvq")}));
-        EXPECT_EQ(h.script(), QByteArray("T a.mp3\r\n\r\n"));
-    }
-}
+    // A "%h" and a "[" in the program folder's own name; "%S" counts, a second "%s" not.
+    HandOff h(u"-x \"%S\" %s%f"_s, "T %f", u"p%hq[r"_s);
+    ASSERT_TRUE(h.launch("ftp://srv/d/a.mp3", true));
+    EXPECT_EQ(h.arguments(), (QStringList{"-x", h.root.filePath(u"psrvqr/script.scr"_s), "a.mp3"}));
+    EXPECT_EQ(h.script(), QByteArray("T a.mp3\r\n\r\n"));
 
-TEST(LaunchClient, ScriptIsLeftAloneWithoutMarkerOrWhenTheTemplateIsEmpty)
-{
-    HandOff withoutMarker;
-    withoutMarker.defineClient(QStringLiteral("--host=%h \"%r%f\""), std::nullopt);
+    HandOff withoutMarker(u"--host=%h \"%r%f\""_s, std::nullopt);
     EXPECT_TRUE(withoutMarker.launch("ftp://srv/pub/a b.mp3", true));
-    EXPECT_EQ(withoutMarker.arguments(), (QStringList{QStringLiteral("--host=srv"), QStringLiteral("/pub/a b.mp3")}));
+    EXPECT_EQ(withoutMarker.arguments(), (QStringList{"--host=srv", "/pub/a b.mp3"}));
     EXPECT_EQ(withoutMarker.script(), kOldScript);
 
-    HandOff emptyTemplate;
-    emptyTemplate.defineClient(QStringLiteral("-f %s"), QByteArray(""));
+    HandOff emptyTemplate(u"-f %s"_s, "");
     EXPECT_TRUE(emptyTemplate.launch("ftp://srv/pub/", true));
-    EXPECT_EQ(emptyTemplate.arguments(), (QStringList{QStringLiteral("-f"), emptyTemplate.preferences.scriptPath}));
+    EXPECT_EQ(emptyTemplate.arguments(), (QStringList{"-f", emptyTemplate.preferences.scriptPath}));
     EXPECT_EQ(emptyTemplate.script(), kOldScript);
 }
 
 TEST(LaunchClient, LinkBytesReachScriptAndArgumentsUnchanged)
 {
-    HandOff h;
-    h.defineClient(QStringLiteral("%f %s"), QByteArray("%f"));
+    HandOff h(u"%f %s"_s, "%f");
     ASSERT_TRUE(h.launch("ftp://srv/d/\xc3\xa9t\xc3\xa9 \xe2\x99\xaa.mp3", true));
-    EXPECT_EQ(h.arguments().value(0), QStringLiteral(u"été"));
-    EXPECT_EQ(h.arguments().value(1), QStringLiteral(u"♪.mp3"));
-
+    EXPECT_EQ(h.arguments(), (QStringList{u"été"_s, u"♪.mp3"_s, h.preferences.scriptPath}));
     ASSERT_TRUE(h.launch("ftp://srv/d/\xe9t\xe9.mp3", true));
     EXPECT_EQ(h.script(), QByteArray("\xe9t\xe9.mp3\r\n\r\n"));
 }
 
-TEST(LaunchClient, FailuresReportAndStartNothing)
+TEST(LaunchClient, FailuresAndRefusalsReportAndStartOrWriteNothing)
 {
-    const struct
-    {
-        const char *what;
-        std::function<void(HandOff &)> arrange;
-        bool reachesLauncher; // and so has written the script
-    } cases[] = {
-        {"no client chosen", [](HandOff &h) { h.preferences.ftpClient = 0; }, false},
-        {"client number beyond the list", [](HandOff &h) { h.preferences.ftpClient = 2; }, false},
-        {"template missing", [](HandOff &h) { QFile::remove(h.profile.pathOf(QStringLiteral("Client One.scr"))); }, false},
-        {"no program", [](HandOff &h) { h.preferences.ftpPath.clear(); }, false},
-        {"script cannot be written",
-         [](HandOff &h) { h.preferences.scriptPath = h.root.filePath(QStringLiteral("missing/script.scr")); }, false},
-        {"program does not start", [](HandOff &h) { h.launcher.result = false; }, true},
+    struct Case { QByteArray link; std::function<void(HandOff &)> arrange; bool reachesLauncher = false; };
+    QList<Case> cases = {
+        {"ftp://srv/a", [](HandOff &h) { h.preferences.ftpClient = 0; }},
+        {"ftp://srv/a", [](HandOff &h) { h.preferences.ftpClient = 2; }}, // beyond the list
+        {"ftp://srv/a", [](HandOff &h) { QFile::remove(h.profile.pathOf(u"Client One.scr"_s)); }},
+        {"ftp://srv/a", [](HandOff &h) { h.preferences.ftpPath.clear(); }},
+        {"ftp://srv/a", [](HandOff &h) { h.preferences.scriptPath = h.root.filePath(u"no/s.scr"_s); }},
+        {"ftp://srv/a", [](HandOff &h) { h.launcher.result = false; }, true},
     };
-    for (const auto &c : cases) {
+    // Refused: a host that is no host name or IPv4 address, a port outside 1..65535, and a byte
+    // that could leave the quotes in the user, password, host, path or file.
+    for (const char *refused : {"ftp://s;rv/a", "ftp://s rv/a", "ftp:///a", "ftp://-ebye/a", "ftp://[::1]:21/a",
+                                "ftp://s$(x)/a", "ftp://srv:0/a", "ftp://srv:65536/a", "ftp://srv:abc/a", "ftp://srv:/a",
+                                "ftp://srv:-1/a", "ftp://srv:2 1/a", "ftp://srv:99999999999/a"})
+        cases.append(Case{refused, {}});
+    for (const QByteArray bad : {"\"", "\\", "\n", "\r", "\x01", "\x1f", "\x7f"}) {
+        for (const char *link : {"ftp://u#:p@srv/d/f", "ftp://u:p#@srv/d/f", "ftp://s#/d/f", "ftp://srv/d#/f", "ftp://srv/d/f#"})
+            cases.append(Case{QByteArray(link).replace('#', bad), {}});
+    }
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << cases[i].link.toStdString());
         HandOff h;
-        h.defineClient(QStringLiteral("-f %s"), QByteArray("get %f"));
-        c.arrange(h);
-        EXPECT_FALSE(h.launch("ftp://srv/a.mp3", true)) << c.what;
-        EXPECT_TRUE(h.reportedFailure()) << c.what;
-        EXPECT_EQ(h.launcher.starts.size(), c.reachesLauncher ? 1 : 0) << c.what;
-        if (!c.reachesLauncher && QFile::exists(h.preferences.scriptPath)) {
-            EXPECT_EQ(h.script(), kOldScript) << c.what;
+        if (cases[i].arrange)
+            cases[i].arrange(h);
+        EXPECT_FALSE(h.launch(cases[i].link, true));
+        EXPECT_EQ(h.status.text(u"Stats"_s), kClientFailureText);
+        EXPECT_EQ(h.launcher.starts.size(), cases[i].reachesLauncher ? 1 : 0);
+        if (!cases[i].reachesLauncher && QFile::exists(h.preferences.scriptPath)) {
+            EXPECT_EQ(h.script(), kOldScript);
         }
     }
-}
-
-TEST(LaunchClient, RefusesLinksWhosePiecesCouldLeaveTheirQuotes)
-{
-    const QByteArray refused[] = {
-        // file, path, user, password
-        "ftp://srv/pub/a\"b.mp3", "ftp://srv/pub/a\\b.mp3", "ftp://srv/pub/a\nb.mp3", "ftp://srv/pub/a\rb.mp3",
-        "ftp://srv/pub/a\tb.mp3", "ftp://srv/pub/a\x7f" "b.mp3", "ftp://srv/pub/a\x01" "b.mp3",
-        "ftp://srv/p\"ub/a.mp3", "ftp://srv/p\nub/a.mp3", "ftp://srv/p\\ub/a.mp3",
-        "ftp://b\"ob:pw@srv/a.mp3", "ftp://b\\ob@srv/a.mp3", "ftp://bob:p\"w@srv/a.mp3", "ftp://bob:p\nw@srv/a.mp3",
-        // host
-        "ftp://s;rv/a.mp3", "ftp://s rv/a.mp3", "ftp:///a.mp3", "ftp://-ebye/a.mp3", "ftp://[::1]:21/a.mp3",
-        "ftp://s$(x)/a.mp3", "ftp://s\"rv/a.mp3",
-        // port
-        "ftp://srv:0/a.mp3", "ftp://srv:65536/a.mp3", "ftp://srv:abc/a.mp3", "ftp://srv:/a.mp3",
-        "ftp://srv:-1/a.mp3", "ftp://srv:2 1/a.mp3", "ftp://srv:99999999999/a.mp3",
-    };
-    for (const QByteArray &link : refused) {
-        HandOff h;
-        h.defineClient(QStringLiteral("-f %s"), QByteArray("get %f"));
-        QFile::remove(h.preferences.scriptPath);
-        EXPECT_FALSE(h.launch(link, true)) << link.toStdString();
-        EXPECT_TRUE(h.reportedFailure()) << link.toStdString();
-        EXPECT_TRUE(h.launcher.starts.isEmpty()) << link.toStdString();
-        EXPECT_FALSE(QFile::exists(h.preferences.scriptPath)) << link.toStdString();
-    }
-
     for (const char *accepted : {"ftp://srv:65535/a.mp3", "ftp://a-b_c.D9:1/x/", "ftp://10.1.2.3/a;b $(c) `d` & | !e.mp3",
-                                 "ftp://u s;e$r:p a;s$s@srv/a.mp3"}) {
-        HandOff h;
-        h.defineClient(QStringLiteral("-f %s"), QByteArray("get %f"));
-        EXPECT_TRUE(h.launch(accepted, true)) << accepted;
-    }
+                                 "ftp://u s;e$r:p a;s$s@srv/a.mp3", "ftp://srv/\x80\xff.mp3"})
+        EXPECT_TRUE(HandOff().launch(accepted, true)) << accepted;
 }
 
-// lftp itself shows the rest (see the hand-off tests with a real server).
-TEST(LaunchClient, ShippedLftpClientOnlyConnectsOnConnect)
+// The shipped clients, handing off to a real lftp against a real FTP server on loopback.
+class LftpHandOffTest : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        writeBytes(serverRoot.filePath(u"a b.mp3"_s), "tune one");
+        writeBytes(serverRoot.filePath(QFile::decodeName(kHostileName)), "tune two");
+        ASSERT_TRUE(server.start()) << server.output().toStdString();
+        QFile::remove(h.profile.pathOf(kSettingsFile));
+        ASSERT_TRUE(SeedProgramFolder(h.folder));
+        h.preferences.ftpPath = u"/usr/bin/lftp"_s;
+        QDir().mkpath(h.preferences.ftpLocal);
+        QDir().mkpath(work);
+        QDir::setCurrent(work); // where a shell started by a client would run
+    }
+    void TearDown() override { QDir::setCurrent(previousDirectory); }
+
+    QByteArray link(const QByteArray &file) const { return "ftp://127.0.0.1:" + QByteArray::number(server.port()) + "/" + file; }
+    // Starts the client for real and waits until it is gone or a zombie (it is no child of ours).
+    bool getFile(const QByteArray &file)
+    {
+        return LaunchClient(link(file), true, h.preferences, h.profile, launcher, h.status) && QTest::qWaitFor([this] {
+            const QByteArray stat = readBytes(u"/proc/%1/stat"_s.arg(launcher.lastProcessId()));
+            return stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+        }, 30000);
+    }
+    QByteArray downloaded(const QByteArray &name) const { return readBytes(h.preferences.ftpLocal + QFile::decodeName(name)); }
+    bool markerAnywhere() const { return QFile::exists(work + u"/marker"_s) || QFile::exists(h.folder + u"/marker"_s); }
+
+    // A shell running any of these would create "marker" in its working directory.
+    inline static const QByteArray kHostileName = "x;y $(touch marker) `touch marker` & | !touch marker #'~*?{a,b}<>%%h.mp3";
+    QTemporaryDir serverRoot;
+    FtpPeer server{serverRoot.path()};
     HandOff h;
-    ASSERT_TRUE(SeedProgramFolder(h.folder));
-    ASSERT_TRUE(h.launch("ftp://srv:2121/pub/a b.mp3", false));
-    EXPECT_EQ(h.arguments(), (QStringList{QStringLiteral("-f"), h.preferences.scriptPath}));
-    EXPECT_TRUE(h.script().contains("\r\ncd \"/pub/\"\r\n"));
+    const QString work = h.root.filePath(u"work"_s);
+    const QString previousDirectory = QDir::currentPath();
+    ProcessLauncher launcher;
+};
+
+TEST_F(LftpHandOffTest, GetFileDownloadsIntoTheLocalFolderAndReplacesAnOldCopy)
+{
+    ASSERT_TRUE(getFile("a b.mp3"));
+    EXPECT_EQ(downloaded("a b.mp3"), QByteArray("tune one"));
+    writeBytes(h.preferences.ftpLocal + u"a b.mp3"_s, "stale");
+    ASSERT_TRUE(getFile("a b.mp3"));
+    EXPECT_EQ(downloaded("a b.mp3"), QByteArray("tune one"));
+}
+
+TEST_F(LftpHandOffTest, ShellMetacharactersInAFileNameStayPartOfTheName)
+{
+    ASSERT_TRUE(getFile(kHostileName));
+    EXPECT_EQ(downloaded(kHostileName), QByteArray("tune two"));
+    EXPECT_FALSE(markerAnywhere());
+}
+
+TEST_F(LftpHandOffTest, CommandLineValuesReachTheProgramAsSingleArguments)
+{
+    h.profile.WriteProfile(kSettingsFile, u"Clients"_s, u"Client1"_s, "touch");
+    // Not "\"%f\"" alone: the profile reader takes a pair of enclosing quotes off a value.
+    h.profile.WriteProfile(kSettingsFile, u"touch"_s, u"Args"_s, "-- \"%f\"");
+    h.preferences.ftpPath = u"/usr/bin/touch"_s;
+    const QByteArray name = "\xc3\xa9t\xc3\xa9 $(touch marker); `touch marker` & | !touch marker";
+    ASSERT_TRUE(getFile(name));
+    EXPECT_TRUE(QFile::exists(work + u'/' + QString::fromUtf8(name)));
+    EXPECT_FALSE(markerAnywhere());
+}
+
+TEST_F(LftpHandOffTest, ConnectOnlyChangesDirectory)
+{
+    ASSERT_TRUE(h.launch(link("a b.mp3"), false));
+    EXPECT_TRUE(h.script().contains("\r\ncd \"/\"\r\n"));
     EXPECT_FALSE(h.script().contains("get "));
+
+    // No terminal here: run what the terminal would run, its "-e" command, with our own input.
+    h.preferences.ftpClient = 2;
+    ASSERT_TRUE(h.launch(link("a b.mp3"), false));
+    const QStringList command = h.arguments();
+    ASSERT_EQ(command.value(0), u"-e"_s);
+    QProcess lftp;
+    lftp.start(command.value(1), command.mid(2));
+    lftp.write("ls\nbye\n");
+    lftp.closeWriteChannel();
+    ASSERT_TRUE(lftp.waitForFinished(30000));
+    EXPECT_TRUE(lftp.readAllStandardOutput().contains(" a b.mp3\n"));
+    EXPECT_TRUE(downloaded("a b.mp3").isEmpty());
 }
 
 } // namespace
