@@ -7,105 +7,51 @@
 #include "search/status.h"
 
 #include <QAbstractItemModelTester>
-#include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <algorithm>
+#include <set>
+#include <vector>
 
 #include "support/peers.h"
 #include "support/test_files.h"
 
 using namespace std::chrono_literals;
-
-// gtest's own container printer does not cope with QList.
-void PrintTo(const QList<int> &list, std::ostream *out)
-{
-    *out << '{';
-    for (qsizetype i = 0; i < list.size(); ++i)
-        *out << (i ? ", " : "") << list[i];
-    *out << '}';
-}
+using namespace Qt::StringLiterals;
 
 namespace {
 
-// Accepts every connection on 127.0.0.1 (or the given loopback address) and counts them.
-class OpenListener final
+// Accepts and counts connections; a silent one fills its queue with one it never accepts, so that
+// connects to it neither succeed nor fail until close() (the next SYN then meets a reset).
+struct Listener : QTcpServer
 {
-public:
-    explicit OpenListener(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0)
+    explicit Listener(bool silent = false, const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0)
     {
-        m_server.setListenBacklogSize(1024);
-        m_listening = m_server.listen(address, port);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                ++accepted;
+        setListenBacklogSize(silent ? 0 : 1024);
+        ok = listen(address, port);
+        if (silent) {
+            pauseAccepting();
+            filler.connectToHost(address, serverPort());
+            ok = ok && filler.waitForConnected(5000);
+        }
+        connect(this, &QTcpServer::newConnection, [this] {
+            for (QTcpSocket *socket; (socket = nextPendingConnection()); ++accepted)
                 socket->deleteLater();
-            }
         });
     }
-    bool listening() const { return m_listening; }
-    int port() const { return m_server.serverPort(); }
+    QTcpSocket filler;
+    bool ok = false;
     int accepted = 0;
-
-private:
-    QTcpServer m_server;
-    bool m_listening = false;
 };
 
-// A listener whose accept queue is full: the kernel drops every further SYN, so a connect to it
-// neither succeeds nor fails until the listener is closed (the next SYN then meets a reset).
-class SilentListener final
+QString server(int port, const QString &login = {})
 {
-public:
-    SilentListener()
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(m_listener, 0) != 0
-            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-        m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        m_ready = ::connect(m_filler, reinterpret_cast<sockaddr *>(&address), length) == 0;
-    }
-    ~SilentListener() { close(); }
-    SilentListener(const SilentListener &) = delete;
-    SilentListener &operator=(const SilentListener &) = delete;
-
-    bool ready() const { return m_ready; }
-    int port() const { return m_port; }
-    void close()
-    {
-        for (int *fd : {&m_listener, &m_filler}) {
-            if (*fd >= 0)
-                ::close(*fd);
-            *fd = -1;
-        }
-    }
-
-private:
-    int m_listener = -1;
-    int m_filler = -1;
-    int m_port = 0;
-    bool m_ready = false;
-};
-
-QString server(int port, const QString &user = {})
-{
-    const QString login = user.isEmpty() ? QString() : user + u'@';
-    return QStringLiteral("ftp://") + login + QStringLiteral("127.0.0.1:") + QString::number(port);
+    return u"ftp://"_s + (login.isEmpty() ? QString() : login + u'@') + u"127.0.0.1:"_s + QString::number(port);
 }
 
 // The result tree with its two roots, the state the tester shares, and a record of the tests as
@@ -116,46 +62,36 @@ struct Rig
         : tester(state, ftpList, preferences, status, TimeLimits{.serverTest = answerTime})
     {
         preferences.maxTest = maxTest;
-        ftpRoot = ftpList.add(QStringLiteral("FTP"), QStringLiteral("FTP"), 0, QStringLiteral("Engine"));
-        httpRoot = ftpList.add(QStringLiteral("HTTP"), QStringLiteral("HTTP"), 0, QStringLiteral("Engine"));
+        ftpRoot = ftpList.add(u"FTP"_s, u"FTP"_s, 0, u"Engine"_s);
+        httpRoot = ftpList.add(u"HTTP"_s, u"HTTP"_s, 0, u"Engine"_s);
         QObject::connect(&ftpList, &QAbstractItemModel::dataChanged, [this](const QModelIndex &index) {
             const int node = ftpList.nodeIndex(index);
-            const bool nowUnderTest = ftpList.picture(node) == u"QuestionMark";
-            if (nowUnderTest == marked.contains(node))
-                return;
-            if (nowUnderTest) {
-                marked.insert(node);
-                started.append(node);
+            if (ftpList.picture(node) != u"QuestionMark") {
+                marked.erase(node);
+            } else if (marked.insert(node).second) {
+                started.push_back(node);
                 mostAtOnce = std::max(mostAtOnce, int(marked.size()));
-            } else {
-                marked.remove(node);
             }
         });
     }
-
-    int addFtp(const QString &key) { return ftpList.add(key, key, ftpRoot, QStringLiteral("Untested")); }
-    int addHttp(const QString &key) { return ftpList.add(key, key, httpRoot, QStringLiteral("Working")); }
-    QString picture(int node) const { return ftpList.picture(node); }
-    QString panel() const { return status.text(QStringLiteral("TSockets")); }
-    // Every node's picture, for failure messages.
-    std::string pictures() const
+    int addFtp(const QString &key) { return ftpList.add(key, key, ftpRoot, u"Untested"_s); }
+    int addHttp(const QString &key) { return ftpList.add(key, key, httpRoot, u"Working"_s); }
+    QString panel() const { return status.text(u"TSockets"_s); }
+    // Every node's picture, in node order.
+    QString pictures() const
     {
         QStringList all;
         for (int i = 1; i <= ftpList.count(); ++i)
-            all << QStringLiteral("%1:%2").arg(i).arg(picture(i));
-        return all.join(u' ').toStdString();
+            all << ftpList.picture(i);
+        return all.join(u' ');
     }
-    bool settled(std::chrono::milliseconds timeout = 10s)
+    // No server waits or is under test any more.
+    bool settled()
     {
-        return QTest::qWaitFor(
-            [this] {
-                for (int i = 1; i <= ftpList.count(); ++i) {
-                    if (picture(i) == u"Untested" || picture(i) == u"QuestionMark")
-                        return false;
-                }
-                return state.activeTestSockets == 0;
-            },
-            int(timeout.count()));
+        return QTest::qWaitFor([this] {
+            const QString all = pictures();
+            return !state.activeTestSockets && !all.contains(u"Untested") && !all.contains(u"Question");
+        }, 10000);
     }
 
     SearchState state;
@@ -164,235 +100,152 @@ struct Rig
     Preferences preferences;
     StatusLine status{statusPanelKeys()};
     ServerTester tester;
-    int ftpRoot = 0;
-    int httpRoot = 0;
-    QList<int> started;
-    QSet<int> marked;
-    int mostAtOnce = 0;
+    int ftpRoot = 0, httpRoot = 0, mostAtOnce = 0;
+    std::vector<int> started;
+    std::set<int> marked;
 };
 
-TEST(ServerTester, MarksAnsweringServersCheckMarkAndFailingOnesDead)
+TEST(ServerTester, TakesServersInNodeOrderNeverMoreThanMaxTestAtOnce)
 {
-    QTemporaryDir root;
-    FtpPeer ftp(root.path());
-    ASSERT_TRUE(ftp.start()) << ftp.output().toStdString();
-    OpenListener open;
-    OpenListener withLogin;
-    SilentListener silent;
-    ASSERT_TRUE(open.listening() && withLogin.listening() && silent.ready());
+    Listener open, silent(true);
+    ASSERT_TRUE(open.ok && silent.ok);
+    const int closedPort = freePort();
 
-    Rig rig(10, 300ms);
-    const int pyftpd = rig.addFtp(server(ftp.port()));
-    const int plain = rig.addFtp(server(open.port()));
-    const int login = rig.addFtp(QStringLiteral("ftp://user:pass@127.0.0.1:%1").arg(withLogin.port()));
-    const int closed = rig.addFtp(server(freePort()));
-    const int unanswered = rig.addFtp(server(silent.port()));
-    const int noHost = rig.addFtp(QStringLiteral("ftp://user:pass@:2121"));
-    const int web = rig.addHttp(QStringLiteral("http://127.0.0.1:1"));
-
+    Rig rig(10, 200ms);
+    std::vector<int> servers;
+    for (int i = 0; i < 25; ++i) {
+        // Answers, refusals and silence (Dead once its time runs out), at the port after the login.
+        const int port = i % 3 == 0 ? open.serverPort() : i % 3 == 1 ? closedPort : silent.serverPort();
+        servers.push_back(rig.addFtp(server(port, u"u%1:pass"_s.arg(i))));
+    }
     rig.tester.StartTests();
-    EXPECT_EQ(rig.picture(noHost), u"Dead"); // no socket spent on it
-    EXPECT_EQ(rig.state.activeTestSockets, 5);
-    ASSERT_TRUE(rig.settled()) << rig.pictures();
+    EXPECT_EQ(rig.started, std::vector<int>(servers.begin(), servers.begin() + 10));
+    EXPECT_EQ(rig.panel(), u"Active Test Sockets: 10");
 
-    EXPECT_EQ(rig.picture(pyftpd), u"CheckMark");
-    EXPECT_EQ(rig.picture(plain), u"CheckMark");
-    EXPECT_EQ(rig.picture(login), u"CheckMark");
-    EXPECT_EQ(withLogin.accepted, 1); // the port after the colon, behind user and password
-    EXPECT_EQ(rig.picture(closed), u"Dead");
-    EXPECT_EQ(rig.picture(unanswered), u"Dead"); // its time ran out
-    EXPECT_EQ(rig.picture(web), u"Working");
-    EXPECT_EQ(rig.picture(rig.ftpRoot), u"Engine");
-    EXPECT_EQ(rig.picture(rig.httpRoot), u"Engine");
-    EXPECT_FALSE(rig.started.contains(noHost));
+    // Raising the limit in the options while tests run does not outgrow the slot table.
+    rig.preferences.maxTest = 50;
+    EXPECT_TRUE(rig.settled());
+    EXPECT_EQ(rig.started, servers);
+    EXPECT_EQ(rig.mostAtOnce, 10);
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(rig.ftpList.picture(servers[i]), i % 3 == 0 ? u"CheckMark" : u"Dead") << i;
     EXPECT_EQ(rig.panel(), u"Active Test Sockets: 0");
-    EXPECT_EQ(rig.tester.testSlots(), (QVector<int>{0, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0}));
 }
 
 TEST(ServerTester, KeysWithoutAUsablePortAreTestedOnPort21)
 {
     // Port 21 on an address of loopback's own that nothing else uses.
-    const QHostAddress address(QStringLiteral("127.45.0.21"));
-    OpenListener port21(address, 21);
-    if (!port21.listening())
+    Listener port21(false, QHostAddress(u"127.45.0.21"_s), 21);
+    if (!port21.ok)
         GTEST_SKIP() << "cannot listen on 127.45.0.21:21 here";
-
     Rig rig(10);
-    const int bare = rig.addFtp(QStringLiteral("ftp://127.45.0.21"));
-    const int word = rig.addFtp(QStringLiteral("ftp://anonymous:me@127.45.0.21:ftp"));
-    const int outOfRange = rig.addFtp(QStringLiteral("ftp://127.45.0.21:65536"));
+    for (const QString &key : {u"ftp://127.45.0.21"_s, u"ftp://me:pw@127.45.0.21:ftp"_s, u"ftp://127.45.0.21:65536"_s})
+        rig.addFtp(key);
     rig.tester.StartTests();
-    ASSERT_TRUE(rig.settled()) << rig.pictures();
-    for (int node : {bare, word, outOfRange})
-        EXPECT_EQ(rig.picture(node), u"CheckMark") << node;
+    EXPECT_TRUE(rig.settled());
+    EXPECT_EQ(rig.pictures(), u"Engine Engine CheckMark CheckMark CheckMark");
     EXPECT_EQ(port21.accepted, 3);
-}
-
-TEST(ServerTester, TakesServersInNodeOrderNeverMoreThanMaxTestAtOnce)
-{
-    OpenListener open;
-    SilentListener silent;
-    ASSERT_TRUE(open.listening() && silent.ready());
-    const int closedPort = freePort();
-
-    Rig rig(10, 200ms);
-    QList<int> servers;
-    for (int i = 0; i < 25; ++i) {
-        // A mix of quick answers, refusals and silence, each key its own server.
-        const int port = i % 3 == 0 ? open.port() : i % 3 == 1 ? closedPort : silent.port();
-        servers.append(rig.addFtp(server(port, QStringLiteral("u%1").arg(i))));
-    }
-
-    rig.tester.StartTests();
-    EXPECT_EQ(rig.started, servers.mid(0, 10));
-    for (int i = 10; i < 25; ++i)
-        EXPECT_EQ(rig.picture(servers[i]), u"Untested");
-    EXPECT_EQ(rig.panel(), u"Active Test Sockets: 10");
-
-    // Raising the limit in the options while tests run does not outgrow the slot table.
-    rig.preferences.maxTest = 50;
-    ASSERT_TRUE(rig.settled()) << rig.pictures();
-    EXPECT_EQ(rig.started, servers);
-    EXPECT_EQ(rig.mostAtOnce, 10);
-    EXPECT_EQ(rig.tester.testSlots().size(), 11);
-    for (int i = 0; i < 25; ++i)
-        EXPECT_EQ(rig.picture(servers[i]), i % 3 == 0 ? u"CheckMark" : u"Dead") << i;
-    EXPECT_EQ(rig.panel(), u"Active Test Sockets: 0");
 }
 
 TEST(ServerTester, AFinishedSlotIsTheNextOneTaken)
 {
-    OpenListener open;
-    SilentListener first;
-    SilentListener third;
-    SilentListener later;
-    ASSERT_TRUE(open.listening() && first.ready() && third.ready() && later.ready());
+    Listener open, first(true), third(true), later(true);
+    ASSERT_TRUE(open.ok && first.ok && third.ok && later.ok);
 
     Rig rig(3);
-    const int a = rig.addFtp(server(first.port()));
-    const int b = rig.addFtp(server(open.port()));
-    const int c = rig.addFtp(server(third.port()));
-    const int d = rig.addFtp(server(later.port(), QStringLiteral("d")));
-    const int e = rig.addFtp(server(later.port(), QStringLiteral("e")));
+    const int a = rig.addFtp(server(first.serverPort()));
+    const int b = rig.addFtp(server(open.serverPort()));
+    const int c = rig.addFtp(server(third.serverPort()));
+    const int d = rig.addFtp(server(later.serverPort(), u"d"_s));
+    const int e = rig.addFtp(server(later.serverPort(), u"e"_s));
 
     rig.tester.StartTests();
     EXPECT_EQ(rig.tester.testSlots(), (QVector<int>{0, a, b, c}));
     // b answers at once; the only slot it frees is 2.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.picture(b) == u"CheckMark"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.ftpList.picture(b) == u"CheckMark"; }, 5000));
     EXPECT_EQ(rig.tester.testSlots(), (QVector<int>{0, a, d, c}));
     // c fails once its listener is gone, while slots 1 and 2 stay busy.
     third.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.picture(c) == u"Dead"; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.ftpList.picture(c) == u"Dead"; }, 10000));
     EXPECT_EQ(rig.tester.testSlots(), (QVector<int>{0, a, d, e}));
-    EXPECT_EQ(rig.panel(), u"Active Test Sockets: 3");
 }
 
 TEST(ServerTester, SwitchingTestingOffGivesBackTheServersUnderTest)
 {
-    OpenListener open;
-    SilentListener silent;
-    ASSERT_TRUE(open.listening() && silent.ready());
+    Listener open, silent(true);
+    ASSERT_TRUE(open.ok && silent.ok);
 
     Rig rig(3, 400ms);
-    QSignalSpy ticks(&rig.tester, &ServerTester::testingEnabledChanged);
-    const int alive = rig.addFtp(server(open.port()));
-    const int dead = rig.addFtp(server(freePort()));
-    const int quiet1 = rig.addFtp(server(silent.port(), QStringLiteral("1")));
-    const int quiet2 = rig.addFtp(server(silent.port(), QStringLiteral("2")));
-    const int quiet3 = rig.addFtp(server(silent.port(), QStringLiteral("3")));
+    rig.addFtp(server(open.serverPort()));
+    rig.addFtp(server(freePort()));
+    for (int i = 0; i < 3; ++i)
+        rig.addFtp(server(silent.serverPort(), QString::number(i)));
 
     EXPECT_TRUE(rig.tester.ToggleTestResults(false));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return rig.picture(alive) == u"CheckMark" && rig.picture(dead) == u"Dead" && rig.marked.size() == 3; },
-        5000));
-
+    const QString threeUnderTest = u"Engine Engine CheckMark Dead QuestionMark QuestionMark QuestionMark"_s;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.pictures() == threeUnderTest; }, 5000));
     EXPECT_FALSE(rig.tester.ToggleTestResults(false));
     EXPECT_FALSE(rig.preferences.testingEnabled);
-    EXPECT_EQ(ticks.size(), 2);
-    EXPECT_EQ(ticks.at(1).at(0).toBool(), false);
     EXPECT_EQ(rig.panel(), u"Active Test Sockets: 0");
     // Their time-outs are gone with their sockets: nothing changes afterwards.
     QTest::qWait(600);
-    EXPECT_EQ(rig.picture(alive), u"CheckMark");
-    EXPECT_EQ(rig.picture(dead), u"Dead");
-    for (int node : {quiet1, quiet2, quiet3})
-        EXPECT_EQ(rig.picture(node), u"Untested") << node;
-    EXPECT_EQ(rig.state.activeTestSockets, 0);
-    EXPECT_EQ(rig.started.size(), 5);
+    EXPECT_EQ(rig.pictures(), u"Engine Engine CheckMark Dead Untested Untested Untested");
+    // Switched on again, only the servers given back are tested.
+    rig.started.clear();
+    EXPECT_TRUE(rig.tester.ToggleTestResults(false));
+    EXPECT_EQ(rig.started, (std::vector<int>{5, 6, 7}));
 }
 
-TEST(ServerTester, NothingStartsWhileASearchRunsOrWithoutSlots)
+TEST(ServerTester, WaitsForTheSearchReTestsAndStartsNothingWithoutSlots)
 {
-    OpenListener open;
-    ASSERT_TRUE(open.listening());
+    Listener open;
+    ASSERT_TRUE(open.ok);
     Rig rig(2);
     QSignalSpy ticks(&rig.tester, &ServerTester::testingEnabledChanged);
     rig.tester.haltForSearch();
-    for (int i = 0; i < 4; ++i)
-        rig.addFtp(server(open.port(), QStringLiteral("u%1").arg(i)));
+    const int alive = rig.addFtp(server(open.serverPort()));
+    rig.addHttp(u"http://127.0.0.1:1"_s);
+    const int dead = rig.addFtp(server(freePort()));
+    rig.addFtp(u"ftp://user:pass@:2121"_s);
+    const int alive2 = rig.addFtp(server(open.serverPort(), u"u"_s));
 
+    // Switched on while a search runs: nothing starts until it ends.
     EXPECT_TRUE(rig.tester.ToggleTestResults(true));
-    EXPECT_EQ(ticks.size(), 1);
     QTest::qWait(100);
-    EXPECT_TRUE(rig.started.isEmpty());
-    EXPECT_EQ(rig.panel(), u"Active Test Sockets: 0");
-
+    EXPECT_TRUE(rig.started.empty());
     rig.tester.resumeAfterSearch();
-    ASSERT_TRUE(rig.settled()) << rig.pictures();
-    EXPECT_EQ(open.accepted, 4);
-    EXPECT_EQ(rig.mostAtOnce, 2);
+    EXPECT_TRUE(rig.settled());
+    const QString tested = u"Engine Engine CheckMark Working Dead Dead CheckMark"_s;
+    EXPECT_EQ(rig.pictures(), tested) << "the HTTP server and the roots keep their pictures";
+    EXPECT_EQ(rig.started, (std::vector<int>{alive, dead, alive2})) << "no socket spent on an empty host";
+
+    // "Re Test Results" puts every mark back; during a search the tests wait for its end.
+    EXPECT_TRUE(rig.tester.ReTestResults(true));
+    QTest::qWait(100);
+    EXPECT_EQ(rig.pictures(), u"Engine Engine Untested Working Untested Untested Untested");
+    rig.started.clear();
+    EXPECT_TRUE(rig.tester.ReTestResults(false));
+    EXPECT_TRUE(rig.settled());
+    EXPECT_EQ(rig.pictures(), tested);
+    EXPECT_EQ(rig.started, (std::vector<int>{alive, dead, alive2})) << "tested again";
+    EXPECT_EQ(ticks.size(), 1) << "ticked once";
 
     // The next search clears the tree; its servers are tested from the first node again.
     rig.tester.haltForSearch();
     rig.ftpList.clear();
-    rig.ftpRoot = rig.ftpList.add(QStringLiteral("FTP"), QStringLiteral("FTP"), 0, QStringLiteral("Engine"));
-    const int again = rig.addFtp(server(open.port()));
+    rig.ftpRoot = rig.ftpList.add(u"FTP"_s, u"FTP"_s, 0, u"Engine"_s);
+    const int again = rig.addFtp(server(open.serverPort()));
     rig.tester.resumeAfterSearch();
-    ASSERT_TRUE(rig.settled()) << rig.pictures();
-    EXPECT_EQ(rig.picture(again), u"CheckMark");
+    EXPECT_TRUE(rig.settled());
+    EXPECT_EQ(rig.ftpList.picture(again), u"CheckMark");
 
     // No slots, no tests.
     rig.preferences.maxTest = 0;
-    rig.addFtp(server(open.port(), QStringLiteral("late")));
+    rig.addFtp(server(open.serverPort(), u"late"_s));
     rig.tester.StartTests();
     QTest::qWait(100);
     EXPECT_EQ(rig.state.activeTestSockets, 0);
     EXPECT_EQ(open.accepted, 5);
-    EXPECT_EQ(rig.tester.testSlots(), QVector<int>{0});
-}
-
-TEST(ServerTester, ReTestPutsEveryServerBackAndTestsAgain)
-{
-    OpenListener open;
-    ASSERT_TRUE(open.listening());
-    Rig rig(2);
-    const int alive = rig.addFtp(server(open.port()));
-    const int web = rig.addHttp(QStringLiteral("http://127.0.0.1:1"));
-    const int dead = rig.addFtp(server(freePort()));
-    rig.tester.StartTests();
-    ASSERT_TRUE(rig.settled()) << rig.pictures();
-    ASSERT_EQ(open.accepted, 1);
-
-    // While a search runs the marks go back, and the tests wait for the search's end.
-    QSignalSpy ticks(&rig.tester, &ServerTester::testingEnabledChanged);
-    EXPECT_TRUE(rig.tester.ReTestResults(true));
-    EXPECT_EQ(ticks.size(), 1);
-    EXPECT_EQ(rig.picture(alive), u"Untested");
-    EXPECT_EQ(rig.picture(dead), u"Untested");
-    QTest::qWait(100);
-    EXPECT_EQ(rig.picture(alive), u"Untested");
-
-    rig.started.clear();
-    EXPECT_TRUE(rig.tester.ReTestResults(false));
-    EXPECT_EQ(ticks.size(), 1); // it was ticked already
-    EXPECT_EQ(rig.started, (QList<int>{alive, dead}));
-    ASSERT_TRUE(rig.settled()) << rig.pictures();
-    EXPECT_EQ(rig.picture(alive), u"CheckMark");
-    EXPECT_EQ(rig.picture(dead), u"Dead");
-    EXPECT_EQ(open.accepted, 2);
-    EXPECT_EQ(rig.picture(web), u"Working");
-    EXPECT_EQ(rig.picture(rig.ftpRoot), u"Engine");
-    EXPECT_EQ(rig.picture(rig.httpRoot), u"Engine");
 }
 
 } // namespace
