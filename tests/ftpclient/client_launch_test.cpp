@@ -5,8 +5,10 @@
 #include "platform/status_line.h"
 #include "prefs/preferences.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,8 +24,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QByteArray kOldScript = "old script\r\n";
-
 // A program folder whose client 1 has these "Args" and, unless nullopt, this script template.
 struct HandOff
 {
@@ -37,14 +37,23 @@ struct HandOff
         preferences.ftpPath = u"/opt/Some Client/bin/client"_s;
         preferences.ftpLocal = root.filePath(u"downloads"_s);
         preferences.scriptPath = QDir(folder).filePath(u"script.scr"_s);
-        writeBytes(preferences.scriptPath, kOldScript);
         profile.WriteProfile(kSettingsFile, u"Clients"_s, u"Client1"_s, "Client One");
         profile.WriteProfile(kSettingsFile, u"Client One"_s, u"Args"_s, args);
         if (scriptTemplate)
             writeBytes(profile.pathOf(u"Client One.scr"_s), *scriptTemplate);
     }
-    bool launch(QByteArrayView link, bool getFile) { return LaunchClient(link, getFile, preferences, profile, launcher, status); }
-    QByteArray script() const { return readBytes(preferences.scriptPath); }
+    HandOffResult launch(QByteArrayView link, bool getFile)
+    {
+        return last = LaunchClient(link, getFile, preferences, profile, launcher, status);
+    }
+    QByteArray script() const { return readBytes(last.script); }
+    // The hand-offs' scripts in the program folder.
+    QStringList scripts() const
+    {
+        QStringList names = QDir(folder).entryList({u"script*"_s}, QDir::Files);
+        names.sort();
+        return names;
+    }
     QStringList arguments() const { return launcher.starts.isEmpty() ? QStringList() : launcher.starts.last().arguments; }
 
     QTemporaryDir root;
@@ -53,6 +62,7 @@ struct HandOff
     Preferences preferences;
     RecordingLauncher launcher;
     StatusLine status{{u"Results"_s, u"Stats"_s}};
+    HandOffResult last;
 };
 
 TEST(LaunchClient, StartsTheProgramPreferenceWithTheExpandedArgsAndWritesTheScript)
@@ -61,56 +71,95 @@ TEST(LaunchClient, StartsTheProgramPreferenceWithTheExpandedArgsAndWritesTheScri
     ASSERT_TRUE(h.launch("ftp://srv:2121/pub/mp3/a b.mp3", true));
     EXPECT_EQ(h.launcher.starts.value(0).program, h.preferences.ftpPath); // one path, blanks and all
     EXPECT_EQ(h.arguments(), (QStringList{"-u", "anonymous", "--pass=kestrune@example.org", "-p", "2121",
-                                          h.preferences.scriptPath, "srv", "-g"}));
+                                          h.last.script, "srv", "-g"}));
     EXPECT_EQ(h.script(), "get \"/pub/mp3/a b.mp3\"\r\nto " + QFile::encodeName(h.preferences.ftpLocal) + "\r\n\r\n");
     EXPECT_TRUE(h.status.text(u"Stats"_s).isEmpty());
+    EXPECT_TRUE(h.last.reason.isEmpty());
 
-    ASSERT_TRUE(h.launch("ftp://srv:2121/pub/mp3/a b.mp3", false));
+    ASSERT_TRUE(h.launch("FTP://srv:2121/pub/mp3/a b.mp3", false)); // the scheme in any case
     EXPECT_EQ(h.arguments().last() + h.script(), u"srvget \"/pub/mp3/a b.mp3\"\r\n\r\n\r\n"_s);
     EXPECT_EQ(h.preferences.ftpLocal, h.root.filePath(u"downloads/"_s)); // one "/" added, for good
 }
 
-TEST(LaunchClient, ScriptPathMarkupAndLinkBytesAndNoScriptUnlessAskedForAndNotEmpty)
+TEST(LaunchClient, EachHandOffHasAScriptOfItsOwnAndOldScriptsGo)
+{
+    HandOff h(u"-f %s"_s, "get %f");
+    const auto age = [&h](const QString &name, int seconds) {
+        QFile file(QDir(h.folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime);
+    };
+    age(u"script-Stale1.scr"_s, 3700);
+    age(u"script-Fresh1.scr"_s, 3500);
+    age(u"script-other.scr"_s, 9999); // not a name a hand-off gives
+    age(u"script.scr"_s, 9999);
+
+    ASSERT_TRUE(h.launch("ftp://srv/a.mp3", true));
+    const QString first = h.last.script;
+    ASSERT_TRUE(h.launch("ftp://srv/b.mp3", true));
+    const QString second = h.last.script;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(QFileInfo(first).absolutePath(), QFileInfo(h.folder).absoluteFilePath());
+    EXPECT_EQ(readBytes(first) + readBytes(second), QByteArray("get a.mp3\r\n\r\nget b.mp3\r\n\r\n"));
+    for (const QString &script : {first, second}) {
+        EXPECT_TRUE(QFileInfo(script).fileName().contains(QRegularExpression(u"^script-\\w{6}\\.scr$"_s))) << script.toStdString();
+        // Owner-only: the script may carry the link's password. (Qt's "User" bits mirror the owner's.)
+        EXPECT_EQ(QFile::permissions(script) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner) << script.toStdString();
+    }
+    QStringList expected{u"script-Fresh1.scr"_s, u"script-other.scr"_s, u"script.scr"_s, QFileInfo(first).fileName(),
+                         QFileInfo(second).fileName()};
+    expected.sort();
+    EXPECT_EQ(h.scripts(), expected);
+}
+
+TEST(LaunchClient, ScriptPathMarkupAndLinkBytesAndNoScriptUnlessAskedFor)
 {
     // A "%h" and a "[" in the program folder's own name; "%S" counts, a second "%s" not.
     HandOff h(u"-x \"%S\" %s%f"_s, "T %f", u"p%hq[r"_s);
     ASSERT_TRUE(h.launch("ftp://srv/d/a.mp3", true));
-    EXPECT_EQ(h.arguments(), (QStringList{"-x", h.root.filePath(u"psrvqr/script.scr"_s), "a.mp3"}));
+    EXPECT_EQ(h.arguments(), (QStringList{"-x", h.root.filePath(u"psrvqr/"_s) + QFileInfo(h.last.script).fileName(), "a.mp3"}));
     EXPECT_EQ(h.script(), QByteArray("T a.mp3\r\n\r\n"));
 
     HandOff withoutMarker(u"--host=%h \"%r%f\""_s, std::nullopt);
     EXPECT_TRUE(withoutMarker.launch("ftp://srv/pub/a b.mp3", true));
-    EXPECT_EQ(withoutMarker.arguments() << withoutMarker.script(), (QStringList{"--host=srv", "/pub/a b.mp3", kOldScript}));
+    EXPECT_EQ(withoutMarker.arguments(), (QStringList{"--host=srv", "/pub/a b.mp3"}));
+    EXPECT_TRUE(withoutMarker.last.script.isEmpty() && withoutMarker.scripts().isEmpty());
 
+    // A script that expands to nothing is still the hand-off's own: empty, not an earlier one.
     HandOff emptyTemplate(u"-f %s"_s, "");
     EXPECT_TRUE(emptyTemplate.launch("ftp://srv/pub/", true));
-    EXPECT_EQ(emptyTemplate.arguments() << emptyTemplate.script(),
-              (QStringList{"-f", emptyTemplate.preferences.scriptPath, kOldScript}));
+    EXPECT_EQ(emptyTemplate.arguments(), (QStringList{"-f", emptyTemplate.last.script}));
+    EXPECT_TRUE(QFile::exists(emptyTemplate.last.script) && emptyTemplate.script().isEmpty());
 
     // The link's bytes reach script and arguments unchanged.
     HandOff bytes(u"%f %s"_s, "%f");
     ASSERT_TRUE(bytes.launch("ftp://srv/d/\xc3\xa9t\xc3\xa9 \xe2\x99\xaa.mp3", true));
-    EXPECT_EQ(bytes.arguments(), (QStringList{u"été"_s, u"♪.mp3"_s, bytes.preferences.scriptPath}));
+    EXPECT_EQ(bytes.arguments(), (QStringList{u"été"_s, u"♪.mp3"_s, bytes.last.script}));
     ASSERT_TRUE(bytes.launch("ftp://srv/d/\xe9t\xe9.mp3", true));
     EXPECT_EQ(bytes.script(), QByteArray("\xe9t\xe9.mp3\r\n\r\n"));
 }
 
-TEST(LaunchClient, FailuresAndRefusalsReportAndStartOrWriteNothing)
+TEST(LaunchClient, FailuresAndRefusalsReportAndStartOrLeaveNothing)
 {
-    struct Case { QByteArray link; std::function<void(HandOff &)> arrange; bool reachesLauncher = false; };
+    struct Case { QByteArray link; std::function<void(HandOff &)> arrange; bool reachesLauncher = false; QString reason = {}; };
     QList<Case> cases = {
         {"ftp://srv/a", [](HandOff &h) { h.preferences.ftpClient = 0; }},
         {"ftp://srv/a", [](HandOff &h) { h.preferences.ftpClient = 2; }}, // beyond the list
-        {"ftp://srv/a", [](HandOff &h) { QFile::remove(h.profile.pathOf(u"Client One.scr"_s)); }},
+        {"ftp://srv/a", [](HandOff &h) { QFile::remove(h.profile.pathOf(u"Client One.scr"_s)); }, false,
+         u"Client One.scr"_s},
         {"ftp://srv/a", [](HandOff &h) { h.preferences.ftpPath.clear(); }},
         {"ftp://srv/a", [](HandOff &h) { h.preferences.scriptPath = h.root.filePath(u"no/s.scr"_s); }},
         {"ftp://srv/a", [](HandOff &h) { h.launcher.result = false; }, true},
     };
-    // Refused: a host that is no host name or IPv4 address, a port outside 1..65535, and a byte
-    // that could leave the quotes in the user, password, host, path or file.
-    for (const char *refused : {"ftp://s;rv/a", "ftp://s rv/a", "ftp:///a", "ftp://-ebye/a", "ftp://[::1]:21/a",
-                                "ftp://s$(x)/a", "ftp://srv:0/a", "ftp://srv:65536/a", "ftp://srv:abc/a", "ftp://srv:/a",
-                                "ftp://srv:-1/a", "ftp://srv:2 1/a", "ftp://srv:99999999999/a"})
+    // Refused: a link without the scheme, a host that is no host name or IP address, a port
+    // outside 1..65535, and a byte that could leave the quotes in the user, password, host, path
+    // or file.
+    for (const char *refused : {"ftp:/127.0.0.1:2121/f", "http://srv/a", "ftp:\\\\srv/a", "ftp", "", "sftp://srv/a"})
+        cases.append(Case{refused, {}, false, u"ftp://"_s});
+    for (const char *refused : {"ftp://s;rv/a", "ftp://s rv/a", "ftp:///a", "ftp://-ebye/a", "ftp://[::1/a",
+                                "ftp://[g::1]/a", "ftp://[::1]x/a", "ftp://[127.0.0.1]/a", "ftp://[]/a", "ftp://s$(x)/a",
+                                "ftp://srv:0/a", "ftp://srv:65536/a", "ftp://srv:abc/a", "ftp://srv:/a", "ftp://srv:-1/a",
+                                "ftp://srv:2 1/a", "ftp://srv:99999999999/a"})
         cases.append(Case{refused, {}});
     for (const QByteArray bad : {"\"", "\\", "\n", "\r", "\x01", "\x1f", "\x7f"}) {
         for (const char *link : {"ftp://u#:p@srv/d/f", "ftp://u:p#@srv/d/f", "ftp://s#/d/f", "ftp://srv/d#/f", "ftp://srv/d/f#"})
@@ -123,13 +172,13 @@ TEST(LaunchClient, FailuresAndRefusalsReportAndStartOrWriteNothing)
             cases[i].arrange(h);
         EXPECT_FALSE(h.launch(cases[i].link, true));
         EXPECT_EQ(h.status.text(u"Stats"_s), kClientFailureText);
+        EXPECT_TRUE(h.last.reason.contains(cases[i].reason) && !h.last.reason.isEmpty()) << h.last.reason.toStdString();
         EXPECT_EQ(h.launcher.starts.size(), cases[i].reachesLauncher ? 1 : 0);
-        if (!cases[i].reachesLauncher && QFile::exists(h.preferences.scriptPath)) {
-            EXPECT_EQ(h.script(), kOldScript);
-        }
+        EXPECT_EQ(h.scripts(), QStringList());
     }
     for (const char *accepted : {"ftp://srv:65535/a.mp3", "ftp://a-b_c.D9:1/x/", "ftp://10.1.2.3/a;b $(c) `d` & | !e.mp3",
-                                 "ftp://u s;e$r:p a;s$s@srv/a.mp3", "ftp://srv/\x80\xff.mp3"})
+                                 "ftp://u s;e$r:p a;s$s@srv/a.mp3", "ftp://srv/\x80\xff.mp3", "ftp://[::1]:2121/a.mp3",
+                                 "ftp://[fe80::1:2.3.4.5]/a", "Ftp://u,1:p,2@srv/a"})
         EXPECT_TRUE(HandOff().launch(accepted, true)) << accepted;
 }
 
@@ -212,6 +261,24 @@ TEST_F(LftpHandOffTest, ConnectOnlyChangesDirectoryAndGetFileDownloadsWhateverTh
     ASSERT_TRUE(getFile(name));
     EXPECT_TRUE(QFile::exists(work + u'/' + QString::fromUtf8(name)));
     EXPECT_FALSE(markerAnywhere());
+}
+
+// Two clients started before either has read its script each get their own file; a login keeps
+// its commas and an "@" of its password.
+TEST_F(LftpHandOffTest, GetFilesInQuickSuccessionAllArriveAndLoginsReachTheServerWhole)
+{
+    ASSERT_TRUE(LaunchClient(link("a b.mp3"), true, h.preferences, h.profile, launcher, h.status));
+    ASSERT_TRUE(LaunchClient(link(kHostileName), true, h.preferences, h.profile, launcher, h.status));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return downloaded("a b.mp3") == "tune one" && downloaded(kHostileName) == "tune two"; },
+                                30000));
+
+    QTemporaryDir privateRoot;
+    writeBytes(privateRoot.filePath(u"c.mp3"_s), "tune three");
+    FtpPeer login(privateRoot.path(), u"a,b"_s, u"p,q@x:y"_s);
+    ASSERT_TRUE(login.start()) << login.output().toStdString();
+    const QByteArray link = "ftp://a,b:p,q@x:y@127.0.0.1:" + QByteArray::number(login.port()) + "/c.mp3";
+    ASSERT_TRUE(LaunchClient(link, true, h.preferences, h.profile, launcher, h.status));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return downloaded("c.mp3") == "tune three"; }, 30000));
 }
 
 } // namespace

@@ -96,9 +96,20 @@ TEST(ParseFtpUrl, SplitsLinksIntoTheirSixPieces)
         {"ftp://bob@srv/f", {"bob", kDefault, "srv", "21", "/", "f"}},
         {"ftp://bob:se:cr:et@10.0.0.7:21/d/f", {"bob", "se:cr:et", "10.0.0.7", "21", "/d/", "f"}},
         {"ftp://:@srv/f", {"", "", "srv", "21", "/", "f"}},
-        // The first "@" anywhere ends the login, also one inside the path.
-        {"ftp://srv/a@b/c", {"srv/a", kDefault, "b", "21", "/", "c"}},
+        // The login ends at the last "@" before the first "/": an "@" in the path is the path's,
+        // one in the login (an unescaped "%40") is the password's.
+        {"ftp://srv/a@b/c", {kAnon, kDefault, "srv", "21", "/a@b/", "c"}},
         {"ftp://u:p@srv/a@b/c@d", {"u", "p", "srv", "21", "/a@b/", "c@d"}},
+        {"ftp://127.0.0.1:2121/dir/song.mp3@127.0.0.2/evil",
+         {kAnon, kDefault, "127.0.0.1", "2121", "/dir/song.mp3@127.0.0.2/", "evil"}},
+        {"ftp://user:p@ss@at.example/a/1.mp3", {"user", "p@ss", "at.example", "21", "/a/", "1.mp3"}},
+        {"ftp://a@b@c:7@d", {"a@b@c", "7", "d", "21", "/", ""}},
+        {"ftp://u,1:p,2@srv/f", {"u,1", "p,2", "srv", "21", "/", "f"}},
+        // A bracketed IPv6 literal is one host; its port follows "]:".
+        {"ftp://[::1]:2121/a.mp3", {kAnon, kDefault, "[::1]", "2121", "/", "a.mp3"}},
+        {"ftp://u:p@[fe80::1:2]/d/", {"u", "p", "[fe80::1:2]", "21", "/d/", ""}},
+        {"ftp://[::1]x:5/a", {kAnon, kDefault, "[::1]x", "5", "/", "a"}},
+        {"ftp://[::1/a", {kAnon, kDefault, "[::1", "21", "/", "a"}},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(ParseFTPURL(QByteArray(c.url)), c.expected) << c.url;
