@@ -83,6 +83,24 @@ TEST_F(ResultsTest, GroupsByHostWhateverSchemeUserPasswordAndPort)
                                       "http://web /|b.mp3 /|d.mp3"}));
 }
 
+// After unescaping, the host is what follows the last "@" before the path; a bracketed IPv6 host
+// keeps its colons. A listener hears each link as it was found.
+TEST_F(ResultsTest, EscapedAtSignsAndBracketedHostsGroupByTheRealHost)
+{
+    QList<QByteArray> heard;
+    results.setEntryListener([&](int, int, QByteArrayView link) { heard << link.toByteArray(); });
+    const QByteArray page = R"(href="ftp://user:p%40ss@at.example/a/1.mp3" href="ftp://at.example/a/2.mp3")"
+                            R"( href="ftp://[::1]:2121/x.mp3" href="ftp://u@[::1]/y.mp3" href="ftp://H/a@b/c.mp3")";
+    ExtractPage(page, ParseAll, "", results);
+    EXPECT_EQ(state.resultCount, 5);
+    EXPECT_EQ(outcome().mid(3), (QStringList{"ftp://user:p@ss@at.example at.example 1 Untested 1",
+                                             "ftp://[::1]:2121 [::1] 1 Untested 2", "ftp://H H 1 Untested 3",
+                                             "ftp://user:p@ss@at.example /a/|1.mp3 /a/|2.mp3",
+                                             "ftp://[::1]:2121 /|x.mp3 /|y.mp3", "ftp://H /a@b/|c.mp3"}));
+    EXPECT_EQ(heard, (QList<QByteArray>{"ftp://user:p@ss@at.example/a/1.mp3", "ftp://at.example/a/2.mp3",
+                                        "ftp://[::1]:2121/x.mp3", "ftp://u@[::1]/y.mp3", "ftp://H/a@b/c.mp3"}));
+}
+
 TEST_F(ResultsTest, WhatIsNotAResultAndHostsAreComparedExactlyWhole)
 {
     const QByteArray links[] = {
