@@ -156,6 +156,7 @@ TEST(LaunchClient, FailuresAndRefusalsReportAndStartOrLeaveNothing)
     // or file.
     for (const char *refused : {"ftp:/127.0.0.1:2121/f", "http://srv/a", "ftp:\\\\srv/a", "ftp", "", "sftp://srv/a"})
         cases.append(Case{refused, {}, false, u"ftp://"_s});
+    cases.append(Case{"ftp://", {}, false, u"host"_s});
     for (const char *refused : {"ftp://s;rv/a", "ftp://s rv/a", "ftp:///a", "ftp://-ebye/a", "ftp://[::1/a",
                                 "ftp://[g::1]/a", "ftp://[::1]x/a", "ftp://[127.0.0.1]/a", "ftp://[]/a", "ftp://s$(x)/a",
                                 "ftp://srv:0/a", "ftp://srv:65536/a", "ftp://srv:abc/a", "ftp://srv:/a", "ftp://srv:-1/a",
@@ -176,7 +177,8 @@ TEST(LaunchClient, FailuresAndRefusalsReportAndStartOrLeaveNothing)
         EXPECT_EQ(h.launcher.starts.size(), cases[i].reachesLauncher ? 1 : 0);
         EXPECT_EQ(h.scripts(), QStringList());
     }
-    for (const char *accepted : {"ftp://srv:65535/a.mp3", "ftp://a-b_c.D9:1/x/", "ftp://10.1.2.3/a;b $(c) `d` & | !e.mp3",
+    for (const char *accepted : {"ftp://srv:65535/a.mp3", "ftp://a-b_c.D9:1/x/", "ftp://AZaz09:00021/x", "ftp://[::]/a",
+                                 "ftp://[FE80::AF09]/a", "ftp://10.1.2.3/a;b $(c) `d` & | !e.mp3",
                                  "ftp://u s;e$r:p a;s$s@srv/a.mp3", "ftp://srv/\x80\xff.mp3", "ftp://[::1]:2121/a.mp3",
                                  "ftp://[fe80::1:2.3.4.5]/a", "Ftp://u,1:p,2@srv/a"})
         EXPECT_TRUE(HandOff().launch(accepted, true)) << accepted;
