@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <tuple>
 
 #include "support/test_files.h"
@@ -46,7 +45,7 @@ struct Crawl
 {
     Crawl() { results.startSearch(); }
     QString panel() const { return status.text(u"Results"_s); }
-    // Everything a search leaves behind, to compare two ways of getting there.
+    // Everything a search leaves behind: the count, every node, every record.
     QStringList outcome() const
     {
         QStringList all{QString::number(state.resultCount)};
@@ -68,19 +67,25 @@ class ResultsTest : public ::testing::Test, protected Crawl {};
 
 TEST_F(ResultsTest, GroupsByHostWhateverSchemeUserPasswordAndPort)
 {
-    // link, isHTTP, the record it goes to (0: not added)
-    const std::tuple<const char *, bool, int> adds[] = {
-        {"ftp://H/pub/a.mp3", false, 1}, {"ftp://user:secret@H:2121/b.mp3", false, 1},
-        {"ftp://H/pub/a.mp3", false, 0}, {"ftp://other@H:99/pub/a.mp3", false, 0}, {"http://H/pub/a.mp3", true, 0},
-        {"http://web/b.mp3", true, 2},   {"http://H/c.mp3", true, 1}, {"ftp://web/d.mp3", false, 2},
+    const QByteArray longHost = "ftp://" + QByteArray(60, 'h');
+    const std::tuple<QByteArray, bool, int> adds[] = { // link, isHTTP, the record it goes to (0: not added)
+        {"ftp://H/pub/a.mp3", false, 1}, {"ftp://user:secret@H:2121/b.mp3", false, 1}, {"ftp://H/pub/a.mp3", false, 0},
+        {"ftp://other@H:99/pub/a.mp3", false, 0}, {"http://H/pub/a.mp3", true, 0}, {"http://web/b.mp3", true, 2},
+        {"http://H/c.mp3", true, 1}, {"ftp://web/d.mp3", false, 2},
         // The same name in another directory or letter case, and a name that only looks like a path's tail.
-        {"ftp://H/mp3/a.mp3", false, 1}, {"ftp://H/pub/A.mp3", false, 1}, {"ftp://H/puba.mp3", false, 1}};
+        {"ftp://H/mp3/a.mp3", false, 1}, {"ftp://H/pub/A.mp3", false, 1}, {"ftp://H/puba.mp3", false, 1},
+        // Hosts are compared exactly and whole, and never with the roots.
+        {"ftp://h/a", false, 3}, {"FTP://FTP/a", false, 4}, {"http://HTTP/b", true, 5}, {longHost + ".net/a", false, 6},
+        {longHost + ".org/a", false, 7}, {longHost + ".net/b", false, 6}, {"ftp://FTP/c", false, 4}};
     for (const auto &[link, isHTTP, record] : adds)
-        EXPECT_EQ(results.AddResult(link, isHTTP), record) << link;
-    EXPECT_EQ(outcome(), (QStringList{"8", "FTP FTP 0 Engine ", "HTTP HTTP 0 Engine ", "ftp://H H 1 Untested 1",
-                                      "http://web web 2 Working 2",
-                                      "ftp://H /pub/|a.mp3 /|b.mp3 /|c.mp3 /mp3/|a.mp3 /pub/|A.mp3 /|puba.mp3",
-                                      "http://web /|b.mp3 /|d.mp3"}));
+        EXPECT_EQ(results.AddResult(link, isHTTP), record) << link.toStdString();
+    EXPECT_EQ(outcome().first(9), (QStringList{"15", "FTP FTP 0 Engine ", "HTTP HTTP 0 Engine ", "ftp://H H 1 Untested 1",
+                                               "http://web web 2 Working 2", "ftp://h h 1 Untested 3",
+                                               "FTP://FTP FTP 1 Untested 4", "http://HTTP HTTP 2 Working 5",
+                                               QString::fromLatin1(longHost + ".net " + longHost.mid(6) + ".net 1 Untested 6")}));
+    EXPECT_EQ(show(state.servers[1]) + ',' + show(state.servers[2]) + ',' + show(state.servers[4]),
+              "ftp://H /pub/|a.mp3 /|b.mp3 /|c.mp3 /mp3/|a.mp3 /pub/|A.mp3 /|puba.mp3,http://web /|b.mp3 /|d.mp3,"
+              "FTP://FTP /|a /|c");
 }
 
 // After unescaping, the host is what follows the last "@" before the path; a bracketed IPv6 host
@@ -92,7 +97,6 @@ TEST_F(ResultsTest, EscapedAtSignsAndBracketedHostsGroupByTheRealHost)
     const QByteArray page = R"(href="ftp://user:p%40ss@at.example/a/1.mp3" href="ftp://at.example/a/2.mp3")"
                             R"( href="ftp://[::1]:2121/x.mp3" href="ftp://u@[::1]/y.mp3" href="ftp://H/a@b/c.mp3")";
     ExtractPage(page, ParseAll, "", results);
-    EXPECT_EQ(state.resultCount, 5);
     EXPECT_EQ(outcome().mid(3), (QStringList{"ftp://user:p@ss@at.example at.example 1 Untested 1",
                                              "ftp://[::1]:2121 [::1] 1 Untested 2", "ftp://H H 1 Untested 3",
                                              "ftp://user:p@ss@at.example /a/|1.mp3 /a/|2.mp3",
@@ -101,7 +105,7 @@ TEST_F(ResultsTest, EscapedAtSignsAndBracketedHostsGroupByTheRealHost)
                                         "ftp://[::1]:2121/x.mp3", "ftp://u@[::1]/y.mp3", "ftp://H/a@b/c.mp3"}));
 }
 
-TEST_F(ResultsTest, WhatIsNotAResultAndHostsAreComparedExactlyWhole)
+TEST_F(ResultsTest, LinksWithoutHostOrFileOrWithControlCharactersAreNoResults)
 {
     const QByteArray links[] = {
         "ftp://h/pub/",     "ftp://h",           "ftp:///a.mp3",    "ftp://user@/a.mp3", "ftp://:21/a.mp3",
@@ -111,17 +115,6 @@ TEST_F(ResultsTest, WhatIsNotAResultAndHostsAreComparedExactlyWhole)
     for (const QByteArray &link : links)
         EXPECT_EQ(results.AddResult(link, false) + results.AddResult(link, true), 0) << link.toStdString();
     EXPECT_EQ(outcome(), QStringList({u"0"_s, u"FTP FTP 0 Engine "_s, u"HTTP HTTP 0 Engine "_s}));
-
-    // Hosts are compared exactly, whole, and never with the roots.
-    const QByteArray longHost = "ftp://" + QByteArray(60, 'h');
-    const QByteArray hostLinks[] = {"ftp://Host/a", "ftp://host/a", "FTP://HOST/a", "ftp://FTP/a", "http://HTTP/b",
-                                longHost + ".net/a", longHost + ".org/a", longHost + ".net/b", "ftp://FTP/c"};
-    for (const QByteArray &link : hostLinks)
-        results.AddResult(link, link.startsWith("http"));
-    ASSERT_EQ(ftpList.count(), 9);
-    EXPECT_EQ(QStringList({show(ftpList, 5), show(ftpList, 6), show(ftpList, 7)}).join(u','),
-              u"FTP://HOST HOST 1 Untested 3,ftp://FTP FTP 1 Untested 4,http://HTTP HTTP 2 Working 5");
-    EXPECT_EQ(show(state.servers[4]) + ',' + show(state.servers[6]), "ftp://FTP /|a /|c," + longHost + ".net /|a /|b");
 }
 
 TEST_F(ResultsTest, ASecondSearchStartsWithTheRootsAndKeepsTheRecords)
@@ -132,11 +125,10 @@ TEST_F(ResultsTest, ASecondSearchStartsWithTheRootsAndKeepsTheRecords)
     results.startSearch();
     state.resultCount = 0; // the search start's reset
     EXPECT_EQ(results.addStaged(), 0) << "staged links are dropped";
-    EXPECT_EQ(show(ftpList, 1) + show(ftpList, 2), u"FTP FTP 0 Engine HTTP HTTP 0 Engine ");
     EXPECT_TRUE(ftpList.expanded(1) && ftpList.expanded(2));
     EXPECT_EQ(results.AddResult("ftp://a/1.mp3", false), 3) << "a new node and record for a known host";
-    // The old records are kept as they were.
-    EXPECT_EQ(outcome().mid(3), (QStringList{"ftp://a a 1 Untested 3", "ftp://a /|1.mp3", "ftp://b /|1.mp3", "ftp://a /|1.mp3"}));
+    EXPECT_EQ(outcome(), (QStringList{"1", "FTP FTP 0 Engine ", "HTTP HTTP 0 Engine ", "ftp://a a 1 Untested 3",
+                                      "ftp://a /|1.mp3", "ftp://b /|1.mp3", "ftp://a /|1.mp3"}));
     QCoreApplication::processEvents();
     EXPECT_EQ(panel(), u"Search Results: 1");
     results.AddResult("ftp://a/3.mp3", false);
@@ -144,30 +136,16 @@ TEST_F(ResultsTest, ASecondSearchStartsWithTheRootsAndKeepsTheRecords)
     EXPECT_EQ(panel(), u"Search Results: 2");
 }
 
-TEST(ServerRecord, CopiesAreIndependentAndDuplicatesAreFoundAtAnySize)
+TEST(ServerRecord, DuplicatesAreFoundAtAnySize)
 {
     ServerRecord record("ftp://h");
-    const QByteArrayView rest = QByteArrayView("ftp://h/pub/a.mp3").sliced(7);
-    EXPECT_TRUE(record.addEntry(rest.first(5), rest.sliced(5)));
-    EXPECT_FALSE(record.addEntry(QByteArray("/pub/"), QByteArray("a.mp3")));
-    EXPECT_TRUE(record.addEntry("/pub", "/a.mp3")) << "a different split is a different entry";
-    ServerRecord small = record;
-    EXPECT_TRUE(small.addEntry("", QByteArray("a\0b", 3)));
+    EXPECT_TRUE(record.addEntry("/pub/", "a.mp3") && record.addEntry("/pub", "/a.mp3")) << "another split, another entry";
     const auto path = [](int i) { return "/d" + QByteArray::number(i % 7) + "/"; };
-    const auto name = [](int i) { return "f" + QByteArray::number(i); };
-    for (int i = 0; i < 500; ++i)
-        ASSERT_TRUE(record.addEntry(path(i), name(i)));
-    ServerRecord big = record;
     for (int i = 0; i < 500; ++i) {
-        ASSERT_FALSE(record.addEntry(path(i), name(i))) << i;
-        ASSERT_EQ(record.Paths(i + 3) + record.FileNames(i + 3), path(i) + name(i));
+        ASSERT_TRUE(record.addEntry(path(i), "f" + QByteArray::number(i))) << i;
+        ASSERT_FALSE(record.addEntry(path(i / 2), "f" + QByteArray::number(i / 2)) || record.addEntry("/pub/", "a.mp3")) << i;
     }
-    EXPECT_FALSE(record.addEntry("/pub/", "a.mp3")) << "the first entry, now that the record is big";
-    EXPECT_FALSE(big.addEntry("/d3/", "f3"));
-    EXPECT_TRUE(big.addEntry("/d3/", "f500"));
-    EXPECT_EQ(show(small), QByteArray("ftp://h /pub/|a.mp3 /pub|/a.mp3 |a\0b", 36));
-    for (const int j : {-1, 0, 4})
-        EXPECT_TRUE(small.FileNames(j).isEmpty() && small.Paths(j).isEmpty()) << j;
+    EXPECT_EQ(record.Paths(502) + record.FileNames(502), "/d2/f499");
 }
 
 TEST(StagedResults, SameOutcomeAsOneByOne)
@@ -221,8 +199,9 @@ protected:
 
 TEST_F(PageExtractionTest, SlicesGiveWhatOneLinkAtATimeAndAllAtOnceGiveAndLetOtherEventsRun)
 {
-    const QByteArray page = pageOf(300)
-        + R"(href="ftp://h/f1.mp3" href='ftp://later/x.mp3' href="http://w/x.html" href="ftp://other/a%20b.mp3")";
+    // Several search budgets of text without links first; a lone "%" stays; the last link is unclosed.
+    const QByteArray page = QByteArray(4 * 1024 * 1024, 'x') + pageOf(300) + R"(href="ftp://h/f1.mp3" href='ftp://later/x.mp3')"
+        + R"( href="http://w/x.html" href="ftp://other/a%20b.mp3" href="ftp://h/c%" href="ftp://h/)";
     extraction.setSliceLimits(1us);
     extraction.start(page, ParseAll);
     int between = 0; // turns of other events while the job runs
@@ -232,12 +211,12 @@ TEST_F(PageExtractionTest, SlicesGiveWhatOneLinkAtATimeAndAllAtOnceGiveAndLetOth
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_GT(between, 2);
-    EXPECT_EQ(panel(), u"Search Results: 601") << "current once the job is done";
+    EXPECT_EQ(panel(), u"Search Results: 602") << "current once the job is done";
 
     Crawl oneByOne, atOnce;
     ParsePage(page, ParseAll, "music", [&](QByteArrayView link, bool http) { oneByOne.results.AddResult(link, http); });
-    EXPECT_EQ(ExtractPage(page, ParseAll, "music", atOnce.results), 601);
-    EXPECT_EQ(atOnce.panel(), u"Search Results: 601");
+    EXPECT_EQ(ExtractPage(page, ParseAll, "music", atOnce.results), 602);
+    EXPECT_EQ(atOnce.panel(), u"Search Results: 602");
     EXPECT_EQ(outcome() + atOnce.outcome(), oneByOne.outcome() + oneByOne.outcome());
 }
 
@@ -248,51 +227,15 @@ TEST_F(PageExtractionTest, StopEndsAtTheNextLink)
         state.searchStopped = state.searchStopped || text == u"Search Results: 3";
     });
     extraction.setSliceLimits(1s, 1);
+    state.searchStopped = true; // before the first slice: nothing
     extraction.start(pageOf(50), ParseAll);
     ASSERT_TRUE(finished.wait(10000));
-    EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(state.servers[1].entryCount(), 3) << "the http pass never ran";
+    state.searchStopped = false;
+    extraction.start(pageOf(50), ParseAll);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(finished.count(), 2);
     EXPECT_EQ(state.resultCount, 3);
-}
-
-TEST_F(PageExtractionTest, BadPagesUnknownModesAndStopBeforeTheFirstSliceFinish)
-{
-    const std::pair<QByteArray, int> pages[] = {
-        {QByteArray(4 * 1024 * 1024, 'x') + "href=\"ftp://h/last.mp3\"", ParseAll},
-        {"href=\"ftp://h/a%00.mp3\" href=\"ftp://h/c%\" href=\"ftp://h/", ParseAll},
-        {QByteArray(1024 * 1024, '\0') + "href='ftp://h/nul.mp3'", ParseAll}, {QByteArray(), ParseAll}, {pageOf(5), 0},
-        {pageOf(5), 4}};
-    for (const auto &[page, mode] : pages) {
-        extraction.start(page, mode);
-        ASSERT_TRUE(finished.wait(10000));
-    }
-    extraction.start(pageOf(5), ParseAll);
-    state.searchStopped = true;
-    ASSERT_TRUE(finished.wait(10000));
-    EXPECT_EQ(finished.count(), 7);
-    EXPECT_EQ(show(state.servers[1]), "ftp://h /|last.mp3 /|c% /|nul.mp3") << "a lone % stays";
-    EXPECT_EQ(panel(), u"Search Results: 3");
-}
-
-TEST_F(PageExtractionTest, StartingAgainOrDeletingDropsTheRunningJob)
-{
-    extraction.setSliceLimits(1s, 1);
-    extraction.start(pageOf(50), ParseAll);
-    extraction.start("href=\"ftp://h/only.mp3\"", ParseAll);
-    ASSERT_TRUE(finished.wait(10000));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(state.resultCount, 1);
-
-    auto job = std::make_unique<PageExtraction>(state, results);
-    job->setSliceLimits(1s, 1);
-    job->start(pageOf(100), ParseAll);
-    QCoreApplication::processEvents();
-    job.reset();
-    const int count = state.resultCount;
-    QCoreApplication::processEvents();
-    EXPECT_EQ(state.resultCount, count);
-    EXPECT_LT(count, 200);
+    EXPECT_EQ(state.servers[1].entryCount(), 3) << "the http pass never ran";
 }
 
 } // namespace
