@@ -95,7 +95,7 @@ TEST_F(ResultsTest, EscapedAtSignsAndBracketedHostsGroupByTheRealHost)
     results.setEntryListener([&](int, int, QByteArrayView link) { heard << link.toByteArray(); });
     const QByteArray page = R"(href="ftp://user:p%40ss@at.example/a/1.mp3" href="ftp://at.example/a/2.mp3")"
                             R"( href="ftp://[::1]:2121/x.mp3" href="ftp://u@[::1]/y.mp3" href="ftp://H/a@b/c.mp3")";
-    ExtractPage(page, ParseAll, "", results);
+    ExtractPage(page, ParseMode::All, "", results);
     EXPECT_EQ(outcome().mid(3), (QStringList{"ftp://user:p@ss@at.example at.example 1 Untested 1",
                                              "ftp://[::1]:2121 [::1] 1 Untested 2", "ftp://H H 1 Untested 3",
                                              "ftp://user:p@ss@at.example /a/|1.mp3 /a/|2.mp3",
@@ -202,7 +202,7 @@ TEST_F(PageExtractionTest, SlicesGiveWhatOneLinkAtATimeAndAllAtOnceGiveAndLetOth
     const QByteArray page = QByteArray(4 * 1024 * 1024, 'x') + pageOf(300) + R"(href="ftp://h/f1.mp3" href='ftp://later/x.mp3')"
         + R"( href="http://w/x.html" href="ftp://other/a%20b.mp3" href="ftp://h/c%" href="ftp://h/)";
     extraction.setSliceLimits(1us);
-    extraction.start(page, ParseAll);
+    extraction.start(page, ParseMode::All);
     int between = 0; // turns of other events while the job runs
     QTimer other;
     QObject::connect(&other, &QTimer::timeout, [&] { between += extraction.isRunning(); });
@@ -213,8 +213,9 @@ TEST_F(PageExtractionTest, SlicesGiveWhatOneLinkAtATimeAndAllAtOnceGiveAndLetOth
     EXPECT_EQ(panel(), u"Search Results: 602") << "current once the job is done";
 
     Crawl oneByOne, atOnce;
-    ParsePage(page, ParseAll, "music", [&](QByteArrayView link, bool http) { oneByOne.results.AddResult(link, http); });
-    EXPECT_EQ(ExtractPage(page, ParseAll, "music", atOnce.results), 602);
+    ParsePage(page, ParseMode::All, "music",
+              [&](QByteArrayView link, bool http) { oneByOne.results.AddResult(link, http); });
+    EXPECT_EQ(ExtractPage(page, ParseMode::All, "music", atOnce.results), 602);
     EXPECT_EQ(atOnce.panel(), u"Search Results: 602");
     EXPECT_EQ(outcome() + atOnce.outcome(), oneByOne.outcome() + oneByOne.outcome());
 }
@@ -227,10 +228,10 @@ TEST_F(PageExtractionTest, StopEndsAtTheNextLink)
     });
     extraction.setSliceLimits(1s, 1);
     state.searchStopped = true; // before the first slice: nothing
-    extraction.start(pageOf(50), ParseAll);
+    extraction.start(pageOf(50), ParseMode::All);
     ASSERT_TRUE(finished.wait(10000));
     state.searchStopped = false;
-    extraction.start(pageOf(50), ParseAll);
+    extraction.start(pageOf(50), ParseMode::All);
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(finished.count(), 2);
     EXPECT_EQ(state.resultCount, 3);
