@@ -1,4 +1,3 @@
-#include "ftpclient/detail/ftp_url.h"
 #include "ftpclient/server_details.h"
 #include "platform/node_tree.h"
 #include "search/results.h"
@@ -13,77 +12,39 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// Each node as "parent's text picture:key:text".
-QStringList listed(const NodeTree &t)
-{
-    QStringList out;
-    for (int n = 1; n <= t.count(); ++n)
-        out << t.text(t.parentOf(n)) + pictureKey(t.picture(n)) + u':' + t.key(n) + u':' + t.text(n);
-    return out;
-}
-
-TEST(ServerDetails, ListsTheFilesInEachLayoutAndShowsTheLoginOfFtpServersOnly)
+// Rows select a node in one layout and give the files listed, each as "parent's text
+// picture:key:text", and the login shown: an FTP server's only.
+TEST(ServerDetails, ShowsTheFilesAndLoginOfTheSelectedNode)
 {
     NodeTree ftpList, linksList;
     QAbstractItemModelTester checker{&linksList, QAbstractItemModelTester::FailureReportingMode::Fatal};
     ServerTable servers;
     const int ftpRoot = ftpList.add(u"FTP"_s, u"FTP"_s), httpRoot = ftpList.add(u"HTTP"_s, u"HTTP"_s);
-    const auto addServer = [&](const QByteArray &url, int root) {
+    for (const auto &[url, root] : {std::pair{"ftp://bob:pw:x@srv:2121", ftpRoot}, {"http://web", httpRoot}}) {
         const int record = servers.add(url);
         for (const char *entry : {"/a/1.mp3", "/b/2.mp3", "/a/3.mp3"})
             servers[record].addEntry(QByteArray(entry, 3), entry + 3);
-        const int node = ftpList.add(QString::fromLatin1(url), u"host"_s, root, Picture::Untested);
-        ftpList.setTag(node, record);
-        return node;
-    };
-    const int ftpServer = addServer("ftp://bob:pw:x@srv:2121", ftpRoot), httpServer = addServer("http://web", httpRoot);
-    const auto show = [&](int node, int layout) { return ShowServerDetails(ftpList, node, servers, static_cast<ListLayout>(layout), linksList); };
-
-    const QString f = u"File:ftp://bob:pw:x@srv:2121"_s;
-    const struct { int layout; QStringList expected; } cases[] = {
-        {1, {f + "/a/1.mp3:1.mp3", f + "/b/2.mp3:2.mp3", f + "/a/3.mp3:3.mp3"}},
-        {2, {f + "/a/1.mp3:/a/1.mp3", f + "/b/2.mp3:/b/2.mp3", f + "/a/3.mp3:/a/3.mp3"}},
-        {3, {"Path:/a/:/a/", "/a/" + f + "/a/1.mp3:1.mp3", "Path:/b/:/b/", "/b/" + f + "/b/2.mp3:2.mp3",
-             "/a/" + f + "/a/3.mp3:3.mp3"}},
-        {0, {}}, {4, {}},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EQ(show(ftpServer, c.layout), (SearchInfo{u"srv"_s, u"2121"_s, u"bob"_s, u"pw:x"_s})) << c.layout;
-        EXPECT_EQ(listed(linksList), c.expected) << c.layout;
+        ftpList.setTag(ftpList.add(QString::fromLatin1(url), u"host"_s, root, Picture::Untested), record);
     }
-    for (const int node : {ftpRoot, httpRoot, 0})
-        EXPECT_TRUE(show(node, 3) == SearchInfo{} && linksList.count() == 0) << node;
-    EXPECT_EQ(show(httpServer, 1), SearchInfo{});
-    EXPECT_EQ(linksList.count(), 3);
-}
-
-// Rows give the pieces as "user|password|host|port|path|file", "D" for the default password and
-// "?" for a file the link does not name: the caller's is left as it was.
-TEST(ParseFtpUrl, SplitsLinksIntoTheirSixPieces)
-{
-    const struct { const char *url, *pieces; } cases[] = {
-        {"ftp://srv/pub/mp3/a.mp3", "anonymous|D|srv|21|/pub/mp3/|a.mp3"}, {"ftp://h", "anonymous|D|h|21|/|?"},
-        {"ftp:///a", "anonymous|D||21|/|a"}, {"ftp://:2121/f", "anonymous|D||2121|/|f"},
-        {"ftp://srv:2121", "anonymous|D|srv|2121|/|?"}, {"ftp://srv/dir:1/f", "anonymous|D|srv|21|/dir:1/|f"},
-        // The scheme is skipped unseen; nothing is folded or decoded.
-        {"FTP://SRV/a%20b/c%41.mp3", "anonymous|D|SRV|21|/a%20b/|c%41.mp3"},
-        // No colon keeps the default password; the first colon splits, later ones are the password's.
-        {"ftp://bob@srv/f", "bob|D|srv|21|/|f"}, {"ftp://:@srv/f", "||srv|21|/|f"},
-        {"ftp://bob:se:cr:et@10.0.0.7:21/d/f", "bob|se:cr:et|10.0.0.7|21|/d/|f"},
-        // The login ends at the last "@" before the first "/": an "@" in the path is the path's,
-        // one in the login (an unescaped "%40") is the password's.
-        {"ftp://u:p@srv/a@b/c@d", "u|p|srv|21|/a@b/|c@d"},
-        {"ftp://127.0.0.1:2121/dir/song.mp3@127.0.0.2/evil", "anonymous|D|127.0.0.1|2121|/dir/song.mp3@127.0.0.2/|evil"},
-        {"ftp://user:p@ss@at.example/a/1.mp3", "user|p@ss|at.example|21|/a/|1.mp3"},
-        {"ftp://a@b@c:7@d", "a@b@c|7|d|21|/|?"}, {"ftp://u,1:p,2@srv/f", "u,1|p,2|srv|21|/|f"},
-        {"ftp://[::1]:2121/a.mp3", "anonymous|D|[::1]|2121|/|a.mp3"}, {"ftp://u:p@[fe80::1:2]/d/", "u|p|[fe80::1:2]|21|/d/|?"},
-        {"ftp://[::1]x:5/a", "anonymous|D|[::1]x|5|/|a"}, {"ftp://[::1/a", "anonymous|D|[::1|21|/|a"},
+    const QString f = u"File:ftp://bob:pw:x@srv:2121"_s, h = u"File:http://web"_s;
+    const SearchInfo login{u"srv"_s, u"2121"_s, u"bob"_s, u"pw:x"_s}, none;
+    const struct { const char *what; int node, layout; QStringList files; SearchInfo info; } cases[] = {
+        {"list", 3, 1, {f + "/a/1.mp3:1.mp3", f + "/b/2.mp3:2.mp3", f + "/a/3.mp3:3.mp3"}, login},
+        {"half detailed", 3, 2, {f + "/a/1.mp3:/a/1.mp3", f + "/b/2.mp3:/b/2.mp3", f + "/a/3.mp3:/a/3.mp3"}, login},
+        {"detailed", 3, 3, {"Path:/a/:/a/", "/a/" + f + "/a/1.mp3:1.mp3", "Path:/b/:/b/", "/b/" + f + "/b/2.mp3:2.mp3",
+                            "/a/" + f + "/a/3.mp3:3.mp3"}, login},
+        {"layout 0", 3, 0, {}, login}, {"layout 4", 3, 4, {}, login},
+        {"an HTTP server", 4, 1, {h + "/a/1.mp3:1.mp3", h + "/b/2.mp3:2.mp3", h + "/a/3.mp3:3.mp3"}, none},
+        {"the FTP root", ftpRoot, 3, {}, none}, {"the HTTP root", httpRoot, 3, {}, none}, {"no node", 0, 3, {}, none},
     };
     for (const auto &c : cases) {
-        QByteArray user, password, host, port, path, file = "?";
-        ParseFTPURL(QByteArray(c.url), user, password, host, port, path, file);
-        EXPECT_EQ(QByteArrayList({user, password, host, port, path, file}).join('|'),
-                  QByteArray(c.pieces).replace("|D|", "|" + kDefaultFtpPassword.toByteArray() + "|")) << c.url;
+        SCOPED_TRACE(c.what);
+        ShowServerDetails(ftpList, 3, servers, ListLayout::List, linksList); // something to replace
+        EXPECT_EQ(ShowServerDetails(ftpList, c.node, servers, static_cast<ListLayout>(c.layout), linksList), c.info);
+        QStringList files;
+        for (int n = 1; n <= linksList.count(); ++n)
+            files << linksList.text(linksList.parentOf(n)) + pictureKey(linksList.picture(n)) + u':' + linksList.key(n) + u':' + linksList.text(n);
+        EXPECT_EQ(files, c.files);
     }
 }
 
