@@ -24,8 +24,7 @@ TEST(ParseFtpUrl, SplitsLinksIntoTheirSixPieces)
         {"ftp://user:p@ss@at.example/a/1.mp3", "user|p@ss|at.example|21|/a/|1.mp3"},
         {"ftp://a@b@c:7@d", "a@b@c|7|d|21|/|?"}, {"ftp://u,1:p,2@srv/f", "u,1|p,2|srv|21|/|f"},
         {"ftp://[::1]:2121/a.mp3", "anonymous|D|[::1]|2121|/|a.mp3"}, {"ftp://u:p@[fe80::1:2]/d/", "u|p|[fe80::1:2]|21|/d/|?"},
-        {"ftp://[::1]x:5/a", "anonymous|D|[::1]x|5|/|a"}, {"ftp://[::1/a", "anonymous|D|[::1|21|/|a"},
-    };
+        {"ftp://[::1]x:5/a", "anonymous|D|[::1]x|5|/|a"}, {"ftp://[::1/a", "anonymous|D|[::1|21|/|a"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.url);
         QByteArray user, password, host, port, path, file = "?";
