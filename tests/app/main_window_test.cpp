@@ -358,3 +358,55 @@ TEST_F(MainWindowTest, TheEngineEditorChangesTheCatalogueOnDoneOnly)
 }
 
 } // namespace
+
+namespace {
+
+// "Verify Results" after a search over two real FTP servers: the tick while it runs, each file's
+// size and date in every layout, each server's picture and what it said.
+TEST_F(MainWindowTest, VerifyResultsShowsSizesDatesAndWhatEachServerSaid)
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkpath(u"pub"_s);
+    writeBytes(root.filePath(u"pub/song.mp3"_s), QByteArray(1234, 'x'));
+    const QDateTime modified(QDate(2024, 5, 1), QTime(12, 34, 56), Qt::UTC);
+    QFile song(root.filePath(u"pub/song.mp3"_s));
+    ASSERT_TRUE(song.open(QIODevice::ReadWrite) && song.setFileTime(modified, QFileDevice::FileModificationTime));
+    FtpPeer anonymous(root.path()), login(root.path(), u"fan"_s, u"secret"_s, u"127.0.0.2"_s);
+    ASSERT_TRUE(anonymous.start() && login.start()) << anonymous.output().toStdString() << login.output().toStdString();
+    const QString a = u"ftp://127.0.0.1:%1"_s.arg(anonymous.port()), b = u"ftp://fan:secret@127.0.0.2:%1"_s.arg(login.port());
+    server.setHandler([&](ScriptedServer::Connection &c) {
+        ScriptedServer::reply(c, (u"<a href=\"%1/pub/song.mp3\"></a><a href=\"%1/pub/gone.mp3\"></a><a href=\"%2/pub/song.mp3\"></a>"_s).arg(a, b).toLatin1());
+    });
+    auto *verify = part<QAction>(*window, u"AdvancedMenuClick(2)"_s);
+    auto *links = part<QTreeView>(*window, u"LinksList"_s);
+    auto *ftp = part<QTreeView>(*window, u"FTPList"_s);
+    core.startSearch(u"song"_s);
+    verify->trigger(); // during the search: it waits for the end
+    EXPECT_TRUE(verify->isChecked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !core.searching() && !core.verifying(); }, 20000));
+    EXPECT_FALSE(verify->isChecked());
+
+    const int anonymousNode = core.ftpList().indexOf(a), loginNode = core.ftpList().indexOf(b);
+    EXPECT_EQ(pictureKey(core.ftpList().picture(anonymousNode)) + u' ' + pictureKey(core.ftpList().picture(loginNode)), u"CheckMark CheckMark"_s);
+    EXPECT_TRUE(core.ftpList().toolTip(loginNode).contains(u"\nLogin: 230 "_s)) << core.ftpList().toolTip(loginNode).toStdString();
+    EXPECT_TRUE(core.ftpList().toolTip(anonymousNode).contains(u"\nGreeting: 220 "_s)) << core.ftpList().toolTip(anonymousNode).toStdString();
+
+    const QString date = modified.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
+    for (const int layout : {1, 2, 3}) {
+        part<QAction>(*window, u"ViewMenuClick(%1)"_s.arg(layout))->trigger();
+        ftp->setCurrentIndex(core.ftpList().modelIndex(anonymousNode));
+        const NodeTree &list = core.linksList();
+        const int present = list.indexOf(a + u"/pub/song.mp3"_s), gone = list.indexOf(a + u"/pub/gone.mp3"_s);
+        EXPECT_EQ(QStringList({list.cellText(present, 1), list.cellText(present, 2), list.cellText(gone, 1), list.cellText(gone, 2)}),
+                  QStringList({u"1.2 kB"_s, date, u"missing"_s, u""_s})) << "layout " << layout;
+        EXPECT_FALSE(links->isHeaderHidden() || links->isColumnHidden(1) || links->isColumnHidden(2));
+    }
+    // A new search forgets it all: no columns until its servers are verified.
+    core.startSearch(u"song"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !core.searching(); }, 10000));
+    ftp->setCurrentIndex(core.ftpList().modelIndex(core.ftpList().indexOf(a)));
+    EXPECT_EQ(core.linksList().cellText(1, 1) + pictureKey(core.ftpList().picture(core.ftpList().indexOf(a))), u"Untested"_s);
+    EXPECT_TRUE(links->isHeaderHidden() && links->isColumnHidden(1));
+}
+
+} // namespace
