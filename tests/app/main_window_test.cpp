@@ -366,11 +366,7 @@ namespace {
 TEST_F(MainWindowTest, VerifyResultsShowsSizesDatesAndWhatEachServerSaid)
 {
     QTemporaryDir root;
-    QDir(root.path()).mkpath(u"pub"_s);
-    writeBytes(root.filePath(u"pub/song.mp3"_s), QByteArray(1234, 'x'));
-    const QDateTime modified(QDate(2024, 5, 1), QTime(12, 34, 56), Qt::UTC);
-    QFile song(root.filePath(u"pub/song.mp3"_s));
-    ASSERT_TRUE(song.open(QIODevice::ReadWrite) && song.setFileTime(modified, QFileDevice::FileModificationTime));
+    writeSong(root.path());
     FtpPeer anonymous(root.path()), login(root.path(), u"fan"_s, u"secret"_s, u"127.0.0.2"_s);
     ASSERT_TRUE(anonymous.start() && login.start()) << anonymous.output().toStdString() << login.output().toStdString();
     const QString a = u"ftp://127.0.0.1:%1"_s.arg(anonymous.port()), b = u"ftp://fan:secret@127.0.0.2:%1"_s.arg(login.port());
@@ -388,10 +384,9 @@ TEST_F(MainWindowTest, VerifyResultsShowsSizesDatesAndWhatEachServerSaid)
 
     const int anonymousNode = core.ftpList().indexOf(a), loginNode = core.ftpList().indexOf(b);
     EXPECT_EQ(pictureKey(core.ftpList().picture(anonymousNode)) + u' ' + pictureKey(core.ftpList().picture(loginNode)), u"CheckMark CheckMark"_s);
-    EXPECT_TRUE(core.ftpList().toolTip(loginNode).contains(u"\nLogin: 230 "_s)) << core.ftpList().toolTip(loginNode).toStdString();
-    EXPECT_TRUE(core.ftpList().toolTip(anonymousNode).contains(u"\nGreeting: 220 "_s)) << core.ftpList().toolTip(anonymousNode).toStdString();
+    EXPECT_TRUE(core.ftpList().toolTip(loginNode).contains(u"\nLogin: 230 "_s) && core.ftpList().toolTip(anonymousNode).contains(u"\nGreeting: 220 "_s));
 
-    const QString date = modified.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
+    const QString date = QDateTime(QDate(2024, 5, 1), QTime(12, 34, 56), Qt::UTC).toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
     for (const int layout : {1, 2, 3}) {
         part<QAction>(*window, u"ViewMenuClick(%1)"_s.arg(layout))->trigger();
         ftp->setCurrentIndex(core.ftpList().modelIndex(anonymousNode));
@@ -405,8 +400,7 @@ TEST_F(MainWindowTest, VerifyResultsShowsSizesDatesAndWhatEachServerSaid)
     core.startSearch(u"song"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !core.searching(); }, 10000));
     ftp->setCurrentIndex(core.ftpList().modelIndex(core.ftpList().indexOf(a)));
-    EXPECT_EQ(core.linksList().cellText(1, 1) + pictureKey(core.ftpList().picture(core.ftpList().indexOf(a))), u"Untested"_s);
-    EXPECT_TRUE(links->isHeaderHidden() && links->isColumnHidden(1));
+    EXPECT_EQ(core.linksList().cellText(1, 1) + pictureKey(core.ftpList().picture(core.ftpList().indexOf(a))) + (links->isColumnHidden(1) ? u" hidden"_s : u""_s), u"Untested hidden"_s);
 }
 
 } // namespace

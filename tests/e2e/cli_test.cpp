@@ -1,7 +1,5 @@
 // `kestrune search|get|connect` from the outside, with real nginx, tinyproxy, pyftpdlib and lftp.
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -290,10 +288,7 @@ TEST(InstallTest, TheInstalledProgramKeepsItsFilesPerUser)
 TEST_F(CliTest, VerifyGivesEachFilesSizeAndDateAndEachServersOutcome)
 {
     QTemporaryDir ftpRoot;
-    QDir(ftpRoot.path()).mkpath(u"pub"_s);
-    writeBytes(ftpRoot.filePath(u"pub/song.mp3"_s), QByteArray(1234, 'x'));
-    QFile song(ftpRoot.filePath(u"pub/song.mp3"_s));
-    ASSERT_TRUE(song.open(QIODevice::ReadWrite) && song.setFileTime(QDateTime(QDate(2024, 5, 1), QTime(12, 34, 56), Qt::UTC), QFileDevice::FileModificationTime));
+    writeSong(ftpRoot.path());
     FtpPeer anonymous(ftpRoot.path()), login(ftpRoot.path(), u"fan"_s, u"secret"_s, u"127.0.0.2"_s);
     HostilePeer closing(u"close"_s, u"127.0.0.3"_s), silent(u"silent"_s, u"127.0.0.4"_s);
     ASSERT_TRUE(anonymous.start() && login.start() && closing.start() && silent.start())
@@ -306,7 +301,6 @@ TEST_F(CliTest, VerifyGivesEachFilesSizeAndDateAndEachServersOutcome)
     setEngines({"one"});
     // The wrong password's refusal comes after pyftpdlib's 3 s pause, within the 5 s limit.
     const Outcome text = kestrune(u"search --verify --max-test 10 song"_s, 60000, u"KESTRUNE_LIMITS=serverTest=5000 "_s);
-    const QString b = QString::number(login.port());
     EXPECT_EQ(QString::fromLatin1(text.out), u"FTP\t127.0.0.1\tftp://127.0.0.1:%1\t/pub/\tsong.mp3\t1234\t2024-05-01T12:34:56Z\n"
                                              "FTP\t127.0.0.1\tftp://127.0.0.1:%1\t/pub/\tgone.mp3\tmissing\t\n"
                                              "FTP\tlocalhost\tftp://fan:wrong@localhost:%1\t/pub/\tsong.mp3\t\t\n"
@@ -315,7 +309,7 @@ TEST_F(CliTest, VerifyGivesEachFilesSizeAndDateAndEachServersOutcome)
                                              "FTP\t127.0.0.4\tftp://127.0.0.4:%4\t/pub/\tsong.mp3\t\t\n"
                                              "HTTP\tweb.example\thttp://web.example\t/\tsong.mp3\t\t\n"
                                              "#verify\t127.0.0.1\talive\n#verify\tlocalhost\tlogin refused\n#verify\t127.0.0.2\talive\n"
-                                             "#verify\t127.0.0.3\tdead\n#verify\t127.0.0.4\tdead\n"_s.arg(a, b).arg(closing.port()).arg(silent.port()))
+                                             "#verify\t127.0.0.3\tdead\n#verify\t127.0.0.4\tdead\n"_s.arg(a, QString::number(login.port())).arg(closing.port()).arg(silent.port()))
         << text.err.toStdString();
     const Outcome json = kestrune(u"search --verify --json --engine one song"_s, 60000, u"KESTRUNE_LIMITS=serverTest=5000 "_s);
     for (const QByteArray &line : QList<QByteArray>{"\"file\":\"song.mp3\",\"link\":\"ftp://127.0.0.1:" + a.toLatin1() + "/pub/song.mp3\",\"size\":1234,\"date\":\"2024-05-01T12:34:56Z\"}\n",
