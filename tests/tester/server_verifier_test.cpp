@@ -6,6 +6,7 @@
 #include "search/results.h"
 #include "search/search_state.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -44,17 +45,14 @@ struct FakeFtp
         });
         clock.start();
     }
-    int port() const { return server.serverPort(); }
 
     QTcpServer server;
     QByteArray greeting = "220 fake\r\n";
-    std::function<QByteArray(const QByteArray &)> answer = [](const QByteArray &command) -> QByteArray {
-        if (command.startsWith("USER")) return "331 password\r\n";
-        if (command.startsWith("PASS")) return "230 in\r\n";
-        if (command.startsWith("SIZE /pub/a")) return "213 1234\r\n";
-        if (command.startsWith("MDTM /pub/a")) return "213 20240501123456\r\n";
-        if (command.startsWith("SIZE") || command.startsWith("MDTM")) return "550 no such file\r\n";
-        return "200 ok\r\n";
+    std::function<QByteArray(const QByteArray &)> answer = [](const QByteArray &command) {
+        for (const auto &[start, reply] : {std::pair("USER", "331 password"), {"PASS", "230 in"}, {"SIZE /pub/a", "213 1234"}, {"MDTM /pub/a", "213 20240501123456"},
+                                           {"SIZE", "550 no such file"}, {"MDTM", "550 no such file"}, {"", "200 ok"}})
+            if (command.startsWith(start)) return QByteArray(reply) + "\r\n";
+        return QByteArray();
     };
     QList<QByteArray> commands;
     QList<qint64> at;
@@ -93,7 +91,7 @@ struct Rig
         QStringList all;
         for (int j = 1; j <= state.servers[record].entryCount(); ++j) {
             const FileFact fact = state.facts.file(record, j);
-            all << (fact.missing() ? u"missing"_s : QString::number(fact.size)) + u'/' + QString::fromLatin1(isoDate(fact.modified));
+            all << (fact.missing() ? u"missing"_s : QString::number(fact.size)) + u'/' + QDateTime::fromSecsSinceEpoch(fact.modified, Qt::UTC).toString(Qt::ISODate);
         }
         return all.join(u' ');
     }
@@ -112,7 +110,7 @@ TEST(ServerVerifier, LogsInAsTheLinkSaysAsksEachFileAndQuits)
 {
     FakeFtp ftp;
     Rig rig(2, {.serverTest = 5s, .verifyPause = 150ms});
-    const QString server = u"ftp://fan:se%20cret@127.0.0.1:%1"_s.arg(ftp.port());
+    const QString server = u"ftp://fan:se%20cret@127.0.0.1:%1"_s.arg(ftp.server.serverPort());
     for (const char *file : {"/pub/a.mp3", "/pub/gone.mp3", "/pub/a2.mp3"}) rig.results.AddResult((server + QLatin1String(file)).toLatin1(), false);
     QSignalSpy files(&rig.verifier, &ServerVerifier::fileVerified);
     ASSERT_TRUE(rig.verifier.start());
@@ -122,9 +120,8 @@ TEST(ServerVerifier, LogsInAsTheLinkSaysAsksEachFileAndQuits)
     EXPECT_EQ(rig.facts(1), u"1234/2024-05-01T12:34:56Z missing/ 1234/2024-05-01T12:34:56Z"_s);
     EXPECT_EQ(std::pair(ftp.connections, int(files.count())), std::pair(1, 3));
     EXPECT_GE(std::min(ftp.at[5] - ftp.at[4], ftp.at[6] - ftp.at[5]), 140); // a pause between two files, none inside one
-    EXPECT_EQ(rig.pictures(), u"CheckMark"_s);
     EXPECT_EQ(rig.ftpList.toolTip(3), u"127.0.0.1\nGreeting: 220 fake\nLogin: 230 in"_s);
-    EXPECT_EQ(rig.state.facts.outcome(1), VerifyOutcome::Alive);
+    EXPECT_TRUE(rig.pictures() == u"CheckMark" && rig.state.facts.outcome(1) == VerifyOutcome::Alive);
 }
 
 // Replies in pieces, preliminary and multi-line ones, and a server that knows one of the two commands.
@@ -139,8 +136,8 @@ TEST(ServerVerifier, FollowsTheServersWaysOfAnswering)
     noSize.answer = [base](const QByteArray &c) { return c.startsWith("SIZE") ? "502 what\r\n" : c.startsWith("USER") ? "230-No\r\n password\r\n230 needed\r\n" : base(c); };
     noMdtm.answer = [base](const QByteArray &c) { return c.startsWith("MDTM") ? "500 what\r\n" : base(c); };
     Rig rig(2);
-    for (const char *file : {"/pub/a.mp3", "/pub/gone.mp3"}) rig.results.AddResult(u"ftp://127.0.0.1:%1%2"_s.arg(noSize.port()).arg(QLatin1String(file)).toLatin1(), false);
-    for (const char *file : {"/pub/a.mp3", "/pub/a2.mp3"}) rig.results.AddResult(u"ftp://localhost:%1%2"_s.arg(noMdtm.port()).arg(QLatin1String(file)).toLatin1(), false);
+    for (const char *file : {"/pub/a.mp3", "/pub/gone.mp3"}) rig.results.AddResult(u"ftp://127.0.0.1:%1%2"_s.arg(noSize.server.serverPort()).arg(QLatin1String(file)).toLatin1(), false);
+    for (const char *file : {"/pub/a.mp3", "/pub/a2.mp3"}) rig.results.AddResult(u"ftp://localhost:%1%2"_s.arg(noMdtm.server.serverPort()).arg(QLatin1String(file)).toLatin1(), false);
     ASSERT_TRUE(rig.verifier.start());
     ASSERT_TRUE(rig.finished());
     EXPECT_EQ(noSize.commands, (QList<QByteArray>{"USER anonymous", "TYPE I", "SIZE /pub/a.mp3", "MDTM /pub/a.mp3", "MDTM /pub/gone.mp3", "QUIT"}));
@@ -168,15 +165,14 @@ TEST(ServerVerifier, EachServerEndsWithItsOutcomeWithinTheTimeLimit)
         ftp->greeting = c.greeting;
         ftp->answer = [&c](const QByteArray &command) { return command.startsWith("USER") ? QByteArray("331 password\r\n") : c.passReply; };
         if (c.greeting == "close") QObject::connect(&ftp->server, &QTcpServer::newConnection, [s = &ftp->server] { s->findChild<QTcpSocket *>()->abort(); });
-        rig.results.AddResult(u"ftp://%1:%2/x.mp3"_s.arg(ftp->server.serverAddress().toString()).arg(ftp->port()).toLatin1(), false);
+        rig.results.AddResult(u"ftp://%1:%2/x.mp3"_s.arg(ftp->server.serverAddress().toString()).arg(ftp->server.serverPort()).toLatin1(), false);
     }
     ASSERT_TRUE(rig.verifier.start());
     ASSERT_TRUE(rig.finished());
-    EXPECT_EQ(rig.pictures(), u"Flag Dead Dead Flag Dead Dead"_s);
+    EXPECT_EQ(rig.pictures() + u' ' + rig.status.text(u"TSockets"_s), u"Flag Dead Dead Flag Dead Dead Active Test Sockets: 0"_s);
     EXPECT_EQ(rig.mostAtOnce, 3);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(rig.ftpList.toolTip(3 + i), u"127.0.0.%1\n"_s.arg(i + 1) + QLatin1String(cases[i].toolTip));
     EXPECT_EQ(servers[0]->commands, (QList<QByteArray>{"USER anonymous", "PASS guest@", "QUIT"})); // a refused login says goodbye too
-    EXPECT_EQ(rig.status.text(u"TSockets"_s), u"Active Test Sockets: 0"_s);
 }
 
 // Stopped, every server under way gets back its mark, and nothing comes from it later.
@@ -185,8 +181,8 @@ TEST(ServerVerifier, StoppingGivesBackTheMarksItTook)
     FakeFtp ftp;
     ftp.greeting.clear();
     Rig rig(1, {.serverTest = 300ms});
-    rig.results.AddResult(u"ftp://127.0.0.1:%1/a.mp3"_s.arg(ftp.port()).toLatin1(), false);
-    rig.results.AddResult(u"ftp://localhost:%1/a.mp3"_s.arg(ftp.port()).toLatin1(), false);
+    rig.results.AddResult(u"ftp://127.0.0.1:%1/a.mp3"_s.arg(ftp.server.serverPort()).toLatin1(), false);
+    rig.results.AddResult(u"ftp://localhost:%1/a.mp3"_s.arg(ftp.server.serverPort()).toLatin1(), false);
     rig.ftpList.setPicture(3, Picture::CheckMark);
     QSignalSpy finished(&rig.verifier, &ServerVerifier::finished);
     ASSERT_TRUE(rig.verifier.start());
